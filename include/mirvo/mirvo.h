@@ -1,0 +1,13 @@
+/* Everything a program library needs from the core, in one include. */
+#ifndef MIRVO_MIRVO_H
+#define MIRVO_MIRVO_H
+
+#include "core_locks.h"
+#include "event.h"
+#include "interface.h"
+#include "levels.h"
+#include "program.h"
+#include "records.h"
+#include "types.h"
+
+#endif

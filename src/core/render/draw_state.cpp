@@ -1,0 +1,46 @@
+// Colour and alpha of the drawing state. The colour travels in the vertices, so
+// changing it never flushes a batch.
+#include "render/draw_state.h"
+
+#include <cmath>
+
+namespace mirvo::render {
+
+namespace {
+DrawState g_state;
+
+// value × 255, truncated; out-of-range values saturate instead of wrapping.
+uint32_t channel(float value) {
+    float scaled = value * 255.0f;
+    if (!(scaled > 0.0f)) return 0;
+    if (scaled >= 255.0f) return 255;
+    return static_cast<uint32_t>(scaled);
+}
+
+void set_colour(float red, float green, float blue, bool blue_first) {
+    g_state.red = red;
+    g_state.green = green;
+    g_state.blue = blue;
+    uint32_t first = channel(blue_first ? blue : red);
+    uint32_t third = channel(blue_first ? red : blue);
+    g_state.packed_colour = (g_state.packed_colour & 0xFF000000u) | (third << 16) |
+                            (channel(green) << 8) | first;
+    for (Vertex& vertex : g_state.quad_template) vertex.colour = g_state.packed_colour;
+}
+}  // namespace
+
+DrawState& draw_state() { return g_state; }
+void reset_draw_state() { g_state = DrawState{}; }
+
+void SetColorBlueFirst(float red, float green, float blue) { set_colour(red, green, blue, true); }
+void SetColorRedFirst(float red, float green, float blue) { set_colour(red, green, blue, false); }
+
+void SetAlpha(float alpha) {
+    if (!(alpha >= 0.0f)) alpha = 0.0f;  // also catches NaN
+    if (alpha > 1.0f) alpha = 1.0f;
+    g_state.alpha = alpha;
+    g_state.packed_colour = (g_state.packed_colour & 0x00FFFFFFu) | (channel(alpha) << 24);
+    for (Vertex& vertex : g_state.quad_template) vertex.colour = g_state.packed_colour;
+}
+
+}  // namespace mirvo::render

@@ -1,0 +1,29 @@
+// The current drawing colour and alpha, packed for the renderer's vertex colour
+// order and written into the quad template's four vertices.
+#pragma once
+
+#include <cstdint>
+
+#include "mirvo/records.h"
+
+namespace mirvo::render {
+
+struct DrawState {
+    float red = 1, green = 1, blue = 1;
+    float alpha = 1;
+    uint32_t packed_colour = 0xFFFFFFFF;  // bytes in the vertex colour order, alpha fourth
+    Vertex quad_template[4] = {};
+};
+
+DrawState& draw_state();
+void reset_draw_state();
+
+// Interface slot 102 in its two packings: blue, green, red in bytes 0 to 2 (for
+// renderers that answer a nonzero vertex colour order, and before one is bound),
+// or red, green, blue.
+void SetColorBlueFirst(float red, float green, float blue);
+void SetColorRedFirst(float red, float green, float blue);
+// Interface slot 103.
+void SetAlpha(float alpha);
+
+}  // namespace mirvo::render

@@ -1,0 +1,10 @@
+// Releasing the resources still held at shutdown, in the core's fixed order.
+#pragma once
+
+namespace mirvo::resources {
+
+void release_all_bitmaps();
+void release_all_sounds();
+void release_all_fonts();
+
+}  // namespace mirvo::resources

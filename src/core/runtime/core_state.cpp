@@ -1,0 +1,22 @@
+// The process-wide core state record and the bound program.
+#include "runtime/core_state.h"
+
+namespace mirvo::runtime {
+
+namespace {
+CoreState g_core;
+ProgramInterface* g_program = nullptr;
+}  // namespace
+
+CoreState& core() { return g_core; }
+
+void reset_core_state() {
+    g_core.~CoreState();
+    new (&g_core) CoreState();
+    g_program = nullptr;
+}
+
+ProgramInterface* program() { return g_program; }
+void set_program(ProgramInterface* program) { g_program = program; }
+
+}  // namespace mirvo::runtime

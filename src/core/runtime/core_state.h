@@ -1,0 +1,70 @@
+// The core-wide state record: start-up flags, the copies of the program's
+// parameter block, the feature lists and the boot settings.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "mirvo/program.h"
+
+namespace mirvo::runtime {
+
+// Boot settings the configuration reader fills; these are their defaults.
+struct BootSettings {
+    bool developer_mode = false;
+    bool logging = false;
+    int32_t logging_verbose_level = 0;
+    bool console = false;
+    int32_t console_toggle_key = 167;
+    std::string renderer_library = "ri_d3d8.dll";
+    std::string sound_library = "si_ramp.dll";
+    std::string input_libraries[8];
+    std::string locale;  // empty: none
+    bool has_locale = false;
+    std::string variant_name;
+    int32_t byte_order = 1234;
+};
+
+struct CoreState {
+    uint32_t main_thread_id = 0;
+    uint32_t start_time = 0;
+    std::string command_line;
+    std::atomic<bool> quit{false};
+    bool active = true;
+    bool init_done = false;
+    bool program_initialised = false;
+    bool fallback_program = false;
+    bool reference_counting = false;
+    ParameterBlock requested_parameters{};
+    ParameterBlock applied_parameters{};
+    std::string features;
+    std::string variant_features;
+    bool has_features = false;          // a missing list never matches
+    bool has_variant_features = false;
+    bool show_fps = false;
+    bool render_stereo = false;
+    bool hide_cursor = false;
+    bool print_reference_count_changes = false;
+    bool raw_input_ready = false;
+    bool autoscale = false;
+    float screen_zoom = 1.0f;
+    float zoom_offset_x = 0.0f;
+    float zoom_offset_y = 0.0f;
+    bool table_built = false;  // the interface table exists (shutdown runs only then)
+    BootSettings boot;
+    // Folder names derived from the program's identity; they form user://.
+    std::string developer_folder;
+    std::string program_folder;
+};
+
+// The one process-wide core state.
+CoreState& core();
+// Zeroes the core state (the start of pre-initialisation).
+void reset_core_state();
+
+// The bound program record, or null.
+ProgramInterface* program();
+void set_program(ProgramInterface* program);
+
+}  // namespace mirvo::runtime

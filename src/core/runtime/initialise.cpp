@@ -1,0 +1,76 @@
+// Initialisation: autoscaling, window, renderer, input and sound libraries, and
+// the program's init callback.
+#include <cstdio>
+
+#include "mirvo/levels.h"
+#include "platform/implementation_libraries.h"
+#include "platform/main_window.h"
+#include "render/renderer_init.h"
+#include "runtime/boot_config.h"
+#include "runtime/core_state.h"
+#include "runtime/features.h"
+#include "runtime/lifecycle.h"
+#include "runtime/log.h"
+#include "runtime/resolution.h"
+
+namespace mirvo::runtime {
+
+bool initialise() {
+    CoreState& state = core();
+    ProgramInterface* prog = program();
+
+    Log(MV_LEVEL_SYSTEM, "Endianness: %d.", 1234);
+    setup_autoscaling();
+    render::push_screen_target();
+
+    if (!platform::create_main_window()) {
+        Popup(MV_LEVEL_ERROR, "Unable to create window. Please try rebooting your system.");
+        return false;
+    }
+
+    if (!render::initialise_renderer()) {
+        Log(MV_LEVEL_ERROR,
+            "Unable to initialize the renderer ('%s'). Tried all listed renderers but was unable "
+            "to initialize any.",
+            state.boot.renderer_library.c_str());
+        char text[1024];
+        std::snprintf(text, sizeof text,
+                      "Unable to initialize the graphics (%dx%d %s). Please try restarting the "
+                      "application.\nIf that doesn't help, consider updating your display adapter "
+                      "driver software.\nFor more information on how to do this, please see your "
+                      "hardware \nmanufacturer's support page.",
+                      state.requested_parameters.width, state.requested_parameters.height,
+                      state.requested_parameters.windowed ? "windowed" : "fullscreen");
+        ShowPopup(MV_LEVEL_ERROR, text);
+        platform::destroy_main_window();
+        return false;
+    }
+
+    platform::load_input_libraries();
+
+    if (state.applied_parameters.no_sound) {
+        Log(MV_LEVEL_SYSTEM, "Sounds disabled. Null Sound Implementation in use.");
+    } else if (platform::start_sound_library()) {
+        Log(MV_LEVEL_SYSTEM, "SoundImp initialized.");
+    } else {
+        Log(MV_LEVEL_WARNING, "No Sound Implementation available.");
+    }
+
+    prog->developer_mode = state.boot.developer_mode ? 1 : 0;
+    prog->locale = state.boot.has_locale ? state.boot.locale.c_str() : nullptr;
+    state.reference_counting = prog->reference_counting != 0;
+
+    Print("Initializing Program '%s'..", prog->title);
+    if (prog->init != nullptr && prog->init()) {
+        state.program_initialised = true;
+    } else {
+        Popup(MV_LEVEL_ERROR, "Program initialization failed.");
+    }
+
+    state.show_fps = HasFeature("SHOW_FPS");
+    state.render_stereo = HasFeature("RENDER_STEREO");
+    state.init_done = true;
+    return true;
+}
+
+}  // namespace mirvo::runtime

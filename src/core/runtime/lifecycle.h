@@ -1,0 +1,29 @@
+// The core's life: the entry point, pre-initialisation, initialisation, the paced
+// main loop and the ordered shutdown.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/core_state.h"
+
+namespace mirvo::runtime {
+
+// The process entry: runs the core and returns the process exit code (0 after a
+// normal run or a failed pre-initialisation, 1 after a failed initialisation).
+int run_core(const char* command_line);
+
+// Interface slot 22: the loop ends after the current frame.
+void Quit();
+
+// The steps, in the order the entry runs them.
+bool pre_initialise();
+bool initialise();
+int main_routine();
+void shutdown();
+
+// Until the boot configuration is read from the game's files, these settings are
+// applied at its step of pre-initialisation in place of the file's.
+void preset_boot_settings(const BootSettings& settings);
+void clear_preset_boot_settings();
+
+}  // namespace mirvo::runtime

@@ -1,0 +1,212 @@
+// The core log: formatting under PRINT, the history, the level counters and the
+// numbered log file in user://logs, opened and closed for every line.
+#include "runtime/log.h"
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+
+#include "fs/roots.h"
+#include "host/host.h"
+#include "mirvo/core_locks.h"
+#include "mirvo/types.h"
+#include "runtime/core_state.h"
+#include "runtime/popups.h"
+#include "services/core_locks.h"
+#include "services/threads.h"
+
+namespace mirvo::runtime {
+
+namespace {
+
+constexpr size_t kFormatBufferSize = 4096;
+constexpr size_t kHistoryLimit = 8192;
+
+struct CoreLog {
+    bool open = false;
+    bool to_file = false;
+    std::string file_name;  // virtual path
+    int32_t line_count = 0;
+    int32_t level_counts[MV_LEVEL_COUNT] = {};
+    int32_t verbose = 0;
+    std::deque<LogEntry> history;
+};
+
+CoreLog g_log;
+char g_format_buffer[kFormatBufferSize];  // shared by the three slots, guarded by PRINT
+
+int32_t verbose_level() { return core().boot.logging_verbose_level; }
+
+LogEntry stamped_entry(int32_t level, int32_t line, std::string text, std::string thread_name) {
+    std::tm t = host::Host::local_time(host::current().epoch_seconds());
+    return LogEntry{level,      line,      t.tm_year + 1900, t.tm_mon + 1,   t.tm_mday,
+                    t.tm_hour,  t.tm_min,  t.tm_sec,         std::move(text), std::move(thread_name)};
+}
+
+void append_to_file(const LogEntry& entry, bool named_thread) {
+    std::FILE* file = std::fopen(fs::host_path(g_log.file_name).c_str(), "a");
+    if (file == nullptr) return;  // this line is missing from the file; history keeps it
+    if (named_thread)
+        std::fprintf(file, "%.4d: [%.2d:%.2d.%.2d] [%s]> %s", entry.line, entry.hour, entry.minute,
+                     entry.second, entry.thread_name.c_str(), entry.text.c_str());
+    else
+        std::fprintf(file, "%.4d: [%.2d:%.2d.%.2d] %s", entry.line, entry.hour, entry.minute,
+                     entry.second, entry.text.c_str());
+    if (entry.text.empty() || entry.text.back() != '\n') std::fputc('\n', file);
+    std::fflush(file);
+    std::fclose(file);
+}
+
+}  // namespace
+
+// Records a text at a level; the caller holds PRINT.
+void record_line(int32_t level, const std::string& text) {
+    if (!g_log.open) return;
+
+    size_t first_break = text.find('\n');
+    if (first_break != std::string::npos && first_break + 1 != text.size()) {
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            if (end > start) record_line(level, text.substr(start, end - start));
+            start = end + 1;
+        }
+        return;
+    }
+
+    if (level < 0 || level >= MV_LEVEL_COUNT) level = MV_LEVEL_ERROR;
+    ++g_log.level_counts[level];
+    if (level < g_log.verbose || text.empty()) return;
+
+    ++g_log.line_count;
+    std::string thread_name = services::current_thread_name();
+    bool named_thread = !thread_name.empty();
+    LogEntry entry = stamped_entry(level, g_log.line_count, text, named_thread ? thread_name : "MAIN");
+    g_log.history.push_back(entry);
+    if (g_log.history.size() > kHistoryLimit) {
+        g_log.history.pop_front();
+        g_log.history.pop_front();
+        g_log.history.push_front(stamped_entry(MV_LEVEL_SYSTEM, 0, "...", ""));
+    }
+    if (g_log.to_file) append_to_file(entry, named_thread);
+}
+
+namespace {
+
+// Formats into the shared buffer and records; the caller holds PRINT.
+int32_t format_and_record(int32_t level, const char* format, va_list args) {
+    int written = std::vsnprintf(g_format_buffer, kFormatBufferSize, format != nullptr ? format : "", args);
+    if (written < 0) g_format_buffer[0] = '\0';
+    record_line(level, g_format_buffer);
+    return written >= static_cast<int>(kFormatBufferSize) ? -1 : written;
+}
+
+}  // namespace
+
+int32_t Print(const char* format, ...) {
+    if (verbose_level() > MV_LEVEL_INFO) return 0;
+    services::CoreLockGuard guard(MV_LOCK_PRINT);
+    va_list args;
+    va_start(args, format);
+    int32_t result = format_and_record(MV_LEVEL_INFO, format, args);
+    va_end(args);
+    return result;
+}
+
+int32_t Log(LogLevel level, const char* format, ...) {
+    if (verbose_level() > level) return 0;
+    services::CoreLockGuard guard(MV_LOCK_PRINT);
+    va_list args;
+    va_start(args, format);
+    int32_t result = format_and_record(level, format, args);
+    va_end(args);
+    return result;
+}
+
+int32_t Popup(LogLevel level, const char* format, ...) {
+    if (verbose_level() > level) return 0;
+    ProgramInterface* prog = program();
+    if (prog == nullptr || !prog->developer_mode) return 0;
+
+    std::string text;
+    {
+        services::CoreLockGuard guard(MV_LOCK_PRINT);
+        va_list args;
+        va_start(args, format);
+        int written = std::vsnprintf(g_format_buffer, kFormatBufferSize, format != nullptr ? format : "", args);
+        va_end(args);
+        if (written < 0) g_format_buffer[0] = '\0';
+        text = g_format_buffer;
+        if (core().init_done) record_line(level, "[POPUP] " + text.substr(0, 1023));
+        if (!remember_popup_text(text)) return 1;
+    }
+    if (services::IsMainThread()) return ShowPopup(level, text.c_str());
+    queue_popup(level, text);
+    return 4;
+}
+
+void open_log() {
+    g_log = CoreLog{};
+    const BootSettings& boot = core().boot;
+    g_log.verbose = boot.logging_verbose_level;
+    if (!boot.console) return;
+
+    g_log.to_file = boot.logging;
+    if (g_log.to_file) {
+        const std::string folder = "user://logs";
+        fs::create_folders(folder);
+        char name[300];
+        int number = 1;
+        for (; number <= 9998; ++number) {
+            std::snprintf(name, sizeof name, "%s/mirvo-%.4d.log", folder.c_str(), number);
+            std::FILE* existing = std::fopen(fs::host_path(name).c_str(), "rb");
+            if (existing == nullptr) break;
+            std::fclose(existing);
+        }
+        if (number > 9998) std::snprintf(name, sizeof name, "%s/mirvo-%.4d.log", folder.c_str(), 9999);
+        std::FILE* file = std::fopen(fs::host_path(name).c_str(), "wb");
+        if (file == nullptr) {
+            g_log.to_file = false;
+            Log(MV_LEVEL_WARNING, "Unable to allocate file for the logs.\n");
+            return;
+        }
+        std::fprintf(file, "Zelvik MV (API %.4d + core %.4d)\n", MV_API_VERSION, MV_CORE_BUILD);
+        std::fprintf(file, "--------------------------------\n");
+        std::fclose(file);
+        g_log.file_name = name;
+    }
+    g_log.open = true;
+    std::tm t = host::Host::local_time(host::current().epoch_seconds());
+    Print("Logging started on %.2d-%.2d-%.2d.", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+}
+
+void write_log_summary(int32_t files_left_open) {
+    if (!g_log.open) return;
+    Print("MIRVO log: %d errors, %d warnings, %d infos.\n", g_log.level_counts[MV_LEVEL_ERROR],
+          g_log.level_counts[MV_LEVEL_WARNING], g_log.level_counts[MV_LEVEL_INFO]);
+    Print("%d files left open..\n", files_left_open);
+}
+
+void close_log() {
+    services::CoreLockGuard guard(MV_LOCK_PRINT);
+    g_log.history.clear();
+    g_log.open = false;
+}
+
+bool log_is_open() { return g_log.open; }
+
+std::vector<LogEntry> log_history() {
+    services::CoreLockGuard guard(MV_LOCK_PRINT);
+    return {g_log.history.begin(), g_log.history.end()};
+}
+
+int32_t log_level_count(int level) {
+    return level >= 0 && level < MV_LEVEL_COUNT ? g_log.level_counts[level] : 0;
+}
+
+int32_t log_line_count() { return g_log.line_count; }
+
+std::string log_file_name() { return g_log.to_file ? g_log.file_name : std::string(); }
+
+}  // namespace mirvo::runtime

@@ -1,0 +1,44 @@
+// The core log: the Print, Log and Popup slots, message boxes, the log file and
+// the in-memory history the console shows.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "mirvo/levels.h"
+
+namespace mirvo::runtime {
+
+// Interface slots 0 to 2.
+int32_t Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+int32_t Log(LogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+int32_t Popup(LogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Shows a text that must reach the user (any mode); see Popup for the results.
+int32_t ShowPopup(LogLevel level, const char* text);
+// The message box itself; Cancel ends the process with -1.
+int32_t ShowMessageBox(LogLevel level, const char* text);
+
+struct LogEntry {
+    int32_t level = 0;
+    int32_t line = 0;
+    int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    std::string text;
+    std::string thread_name;  // empty: none
+};
+
+// Opening (pre-initialisation), summary and closing (shutdown).
+void open_log();
+void write_log_summary(int32_t files_left_open);
+void close_log();
+
+// Read access for the console and for tests.
+bool log_is_open();
+std::vector<LogEntry> log_history();
+int32_t log_level_count(int level);
+int32_t log_line_count();
+std::string log_file_name();
+
+}  // namespace mirvo::runtime

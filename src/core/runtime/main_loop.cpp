@@ -1,0 +1,58 @@
+// The main routine: initialisation, then the paced loop that drains window
+// messages, waits for the frame time and runs one frame, until quit is set.
+#include <cstdint>
+
+#include "host/host.h"
+#include "platform/main_window.h"
+#include "render/frame.h"
+#include "runtime/core_state.h"
+#include "runtime/lifecycle.h"
+
+namespace mirvo::runtime {
+
+namespace {
+
+void drain_window_messages() {
+    host::Host& host = host::current();
+    while (auto message = host.poll_message()) {
+        if (message->kind == host::MessageKind::Quit) break;  // ends draining, not the loop
+        platform::handle_window_message(*message);
+    }
+}
+
+}  // namespace
+
+int main_routine() {
+    host::Host& host = host::current();
+    if (!initialise()) {
+        host.message_box("MIRVO", "Core initialization failed.", host::BoxButtons::Ok,
+                         host::BoxIcon::Warning);
+        return 1;
+    }
+    platform::load_mouse_cursors();
+    CoreState& state = core();
+    state.raw_input_ready = false;  // raw multi-mouse input is set up with the input tables
+
+    uint32_t previous = host.now_ms();
+    do {
+        drain_window_messages();
+
+        // The program may change frame_ms at any time; it is read every iteration.
+        int64_t frame_ms = program()->frame_ms;
+        uint32_t now = host.now_ms();
+        while (static_cast<int64_t>(now - previous) < frame_ms - 2) {
+            host.sleep_ms(1);
+            now = host.now_ms();
+        }
+        while (static_cast<int64_t>(now - previous) < frame_ms) now = host.now_ms();
+
+        render::MVI_Frame(static_cast<int32_t>(now - previous));
+        if (!state.active) host.sleep_ms(15);
+        previous = now;
+    } while (!state.quit);
+
+    shutdown();
+    return 0;
+}
+
+}  // namespace mirvo::runtime

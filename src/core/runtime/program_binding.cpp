@@ -1,0 +1,151 @@
+// Binding "prog.dll" through MV_GetProgramInterface (or MV_GetInterface for older
+// programs), the interface version check, the parameter checks and event delivery.
+#include "runtime/program_binding.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "host/host.h"
+#include "mirvo/levels.h"
+#include "runtime/core_state.h"
+#include "runtime/interface_table.h"
+#include "runtime/log.h"
+#include "runtime/resolution.h"
+
+namespace mirvo::runtime {
+
+namespace {
+
+ProgramInterface g_record;  // the core's own record, zeroed before the program fills it
+host::LibraryHandle g_library = nullptr;
+
+void bind_record(ProgramInterface* record) {
+    record->core = interface_table();
+    record->command_line = core().command_line.c_str();
+    record->frame_ms = 8;
+    set_program(record);
+}
+
+}  // namespace
+
+bool bind_program() {
+    host::Host& host = host::current();
+    g_library = host.load_library("prog.dll");
+    if (g_library == nullptr) {
+        ShowPopup(MV_LEVEL_INFO,
+                  "Could not locate Program library file. Please download and install the "
+                  "application again.");
+        host.exit_process(1);
+    }
+
+    std::memset(static_cast<void*>(&g_record), 0, sizeof g_record);
+    ProgramInterface* record = nullptr;
+    if (auto get_program = reinterpret_cast<MV_GetProgramInterfaceFn>(
+            host.find_symbol(g_library, "MV_GetProgramInterface"))) {
+        if (get_program(&g_record, MV_API_VERSION) == 0) {
+            ShowPopup(MV_LEVEL_ERROR,
+                      "Program library file bad: Program couldn't be created. Please download and "
+                      "install the application again.");
+            return false;
+        }
+        record = &g_record;
+    } else if (auto get_interface = reinterpret_cast<MV_GetInterfaceFn>(
+                   host.find_symbol(g_library, "MV_GetInterface"))) {
+        record = get_interface();
+        if (record == nullptr) {
+            ShowPopup(MV_LEVEL_ERROR,
+                      "Program library file bad: Program couldn't be created. Please download and "
+                      "install the application again.");
+            return false;
+        }
+    } else {
+        ShowPopup(MV_LEVEL_ERROR,
+                  "Program library file bad: Interface not found. Please download and install the "
+                  "application again.");
+        host.unload_library(g_library);
+        g_library = nullptr;
+        return false;
+    }
+
+    if (record->api_version != MV_API_VERSION) {
+        int32_t version = record->api_version;
+        host.unload_library(g_library);
+        g_library = nullptr;
+        // A default record stands in so the message can be shown.
+        std::memset(static_cast<void*>(&g_record), 0, sizeof g_record);
+        g_record.api_version = MV_API_VERSION;
+        set_program(&g_record);
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      "Program library uses incompatible MIRVO interface (%.4d instead of %.4d). This "
+                      "program cannot run.\n\nUpdate your headers in <this app>/src/include from "
+                      "MIRVO/src/include and rebuild your binaries.",
+                      version, MV_API_VERSION);
+        ShowPopup(MV_LEVEL_ERROR, text);
+        host.exit_process(0);
+    }
+
+    bind_record(record);
+    return true;
+}
+
+void unload_program() {
+    if (program() != nullptr) Log(MV_LEVEL_SYSTEM, "Unloading ProgImp Library.\n");
+    if (g_library != nullptr) host::current().unload_library(g_library);
+    g_library = nullptr;
+    set_program(nullptr);
+}
+
+std::string program_folder_name(const char* title) {
+    if (title == nullptr || *title == '\0') return "unknown";
+    std::string name = title;
+    for (char& c : name)
+        if (c != '-' && !std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+void check_program_parameters() {
+    ProgramInterface* prog = program();
+    CoreState& state = core();
+    state.developer_folder = prog->developer_name[0] != '\0' ? std::string(prog->developer_name) : "Zelvik";
+    state.program_folder = program_folder_name(prog->title);
+    if (prog->title[0] == '\0')
+        Popup(MV_LEVEL_WARNING, "Program doesn't have parm title set: set value prog->title");
+    if (prog->id[0] == '\0')
+        Popup(MV_LEVEL_WARNING, "Program doesn't have parm id set: set value prog->id");
+    if (prog->version[0] == '\0')
+        Popup(MV_LEVEL_WARNING,
+              "Program doesn't have parm version: set value prog->version to e.g. \"1.0.0\"");
+    if (prog->developer_name[0] == '\0')
+        Popup(MV_LEVEL_WARNING,
+              "Program doesn't have parm developer: set value prog->developer_name");
+}
+
+void send_parameter_check_event() {
+    ProgramInterface* prog = program();
+    CoreState& state = core();
+    state.applied_parameters = prog->parameters;
+    state.requested_parameters = prog->parameters;
+    Print("Checking parameters with the program before video init.");
+    if (prog->event != nullptr) {
+        CoreEvent event{};
+        event.type = MV_EVENT_PARAMETER_CHECK;
+        event.arg.p = interface_table();
+        event.x.p = &prog->parameters;
+        prog->event(event);
+    }
+    select_resolution(prog->windowed != 0);
+    state.applied_parameters = state.requested_parameters;
+    prog->width = state.requested_parameters.width;
+    prog->height = state.requested_parameters.height;
+    prog->windowed = state.requested_parameters.windowed;
+}
+
+int32_t dispatch_event(const CoreEvent& event) {
+    ProgramInterface* prog = program();
+    if (prog != nullptr && prog->event != nullptr && core().init_done) return prog->event(event);
+    return 0;
+}
+
+}  // namespace mirvo::runtime

@@ -1,0 +1,70 @@
+// Shutdown: wait for program threads, call exit, release every resource and back
+// end in a fixed order, close the log, destroy the locks.
+#include "fs/file_openers.h"
+#include "mirvo/levels.h"
+#include "platform/implementation_libraries.h"
+#include "platform/main_window.h"
+#include "render/renderer_init.h"
+#include "resources/resource_release.h"
+#include "runtime/core_state.h"
+#include "runtime/lifecycle.h"
+#include "runtime/log.h"
+#include "runtime/program_binding.h"
+#include "services/core_locks.h"
+#include "services/named_mutexes.h"
+#include "services/threads.h"
+#include "services/time.h"
+
+namespace mirvo::runtime {
+
+void shutdown() {
+    CoreState& state = core();
+    if (!state.table_built) return;
+
+    Log(MV_LEVEL_SYSTEM, "MIRVO Shutdown.");
+    Quit();
+
+    Log(MV_LEVEL_SYSTEM, "Waiting for threads to exit... (%d threads)",
+        services::running_thread_count());
+    for (int poll = 0; poll < 60 && services::running_thread_count() > 0; ++poll) services::Sleep(50);
+    if (int32_t left = services::running_thread_count(); left > 0)
+        Log(MV_LEVEL_WARNING, "Time out: %d threads left running!", left);
+
+    ProgramInterface* prog = program();
+    if (state.program_initialised && prog != nullptr && prog->exit != nullptr) prog->exit();
+    state.program_initialised = false;
+
+    resources::release_all_bitmaps();
+
+    Log(MV_LEVEL_INFO, "Releasing Input Implementations.");
+    platform::release_input_libraries();
+
+    Log(MV_LEVEL_INFO, "Releasing sounds.");
+    resources::release_all_sounds();
+
+    Log(MV_LEVEL_INFO, "Releasing fonts.");
+    resources::release_all_fonts();
+
+    Log(MV_LEVEL_INFO, "Releasing Sound Implementation.");
+    platform::release_sound_library();
+
+    render::shutdown_renderer();
+    platform::unload_renderer_library();
+
+    platform::destroy_main_window();
+
+    platform::forget_input_libraries();
+    if (!state.fallback_program) unload_program();
+
+    Print("Closing File Openers...");
+    fs::close_file_openers();
+
+    write_log_summary(fs::open_file_count());
+    close_log();
+
+    services::destroy_core_locks();
+    services::destroy_named_mutexes();
+    services::destroy_thread_registry();
+}
+
+}  // namespace mirvo::runtime

@@ -1,0 +1,45 @@
+// What every host shares: the installed host, library file names, thread ids.
+#include "host/host.h"
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace mirvo::host {
+
+namespace {
+Host* g_host = nullptr;
+
+bool ends_with(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+}  // namespace
+
+Host& current() {
+    if (g_host == nullptr) std::abort();  // the entry installs a host before anything runs
+    return *g_host;
+}
+
+void install(Host* host) { g_host = host; }
+
+std::string library_file_name(const std::string& name) {
+    std::string file = name;
+    if (ends_with(file, ".dll")) file.resize(file.size() - 4);
+    if (!ends_with(file, ".so")) file += ".so";
+    return file;
+}
+
+int64_t Host::epoch_seconds() { return static_cast<int64_t>(std::time(nullptr)); }
+
+std::tm Host::local_time(int64_t epoch_seconds) {
+    std::time_t t = static_cast<std::time_t>(epoch_seconds);
+    std::tm result{};
+    localtime_r(&t, &result);
+    return result;
+}
+
+uint32_t Host::current_thread_id() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
+
+}  // namespace mirvo::host

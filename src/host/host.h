@@ -1,0 +1,97 @@
+// The host layer: everything the core needs from the operating system, behind one
+// interface so that tests can run the core on a scripted host with a virtual clock.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mirvo::host {
+
+// Window-procedure messages, translated by the host from its native events.
+enum class MessageKind {
+    Quit,   // the application was asked to end (ends message draining only)
+    Close,  // the main window's close request (interrupt or termination signal included)
+};
+
+struct Message {
+    MessageKind kind = MessageKind::Quit;
+    int32_t a = 0;
+    int32_t b = 0;
+    int32_t c = 0;
+    int32_t d = 0;
+    std::string text;
+};
+
+enum class BoxButtons { Ok, OkCancel, YesNoCancel };
+enum class BoxIcon { None, Warning };
+enum class BoxAnswer { Ok, Cancel, Yes, No };
+
+// Folders the operating system names for the user and the machine. An empty
+// string means the folder does not exist on this system.
+struct SystemFolders {
+    std::string roaming_data;  // per-user application data
+    std::string common_data;   // all-users application data
+    std::string documents;
+    std::string desktop;
+};
+
+using LibraryHandle = void*;
+
+// Thrown by hosts whose exit_process must not end the test process.
+struct ProcessExit {
+    int code;
+};
+
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // Millisecond clock at 1 ms resolution; wraps modulo 2^32.
+    virtual uint32_t now_ms() = 0;
+    virtual void sleep_ms(uint32_t ms) = 0;
+    // Raises the system timer resolution to 1 ms; never lowered again.
+    virtual void raise_timer_resolution() {}
+
+    // Wall-clock time in seconds since 1970-01-01 00:00 UTC.
+    virtual int64_t epoch_seconds();
+
+    // Next waiting window message, if any.
+    virtual std::optional<Message> poll_message() = 0;
+
+    // Shows a modal message box; answers with the pressed button.
+    virtual BoxAnswer message_box(const std::string& title, const std::string& text,
+                                  BoxButtons buttons, BoxIcon icon) = 0;
+
+    // Dynamic libraries. A trailing ".dll" in the name is mapped to the host's own
+    // suffix. load_library returns null on failure; last_library_error tells why.
+    virtual LibraryHandle load_library(const std::string& name) = 0;
+    virtual void* find_symbol(LibraryHandle library, const char* symbol) = 0;
+    virtual void unload_library(LibraryHandle library) = 0;
+    virtual int32_t last_library_error_code() = 0;
+    virtual std::string last_library_error() = 0;
+
+    // Folder of the running executable, with a trailing '/'.
+    virtual std::string executable_folder() = 0;
+    virtual SystemFolders system_folders() = 0;
+
+    // Ends the process at once with the code (no shutdown sequence).
+    [[noreturn]] virtual void exit_process(int code) = 0;
+
+    // System id of the calling thread (shared by every host: threads are real).
+    static uint32_t current_thread_id();
+    // Local calendar time of an epoch time, under the process's time zone.
+    static std::tm local_time(int64_t epoch_seconds);
+};
+
+// The host the core runs on. Installed by the executable's entry or by a test.
+Host& current();
+void install(Host* host);
+
+// Maps a library name written the Windows way to the file name of this system:
+// a trailing ".dll" is dropped and ".so" appended unless the name ends in ".so".
+std::string library_file_name(const std::string& name);
+
+}  // namespace mirvo::host

@@ -1,0 +1,73 @@
+// Start-up and end of the Linux host: SDL's video (or only its events) and the
+// immediate process exit.
+#include "host/linux/linux_host.h"
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace mirvo::host {
+
+namespace {
+
+bool has_display() {
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && value[0] != '\0') return true;
+    }
+    return false;
+}
+
+bool has_video_driver(const char* name) {
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        if (std::strcmp(SDL_GetVideoDriver(i), name) == 0) return true;
+    }
+    return false;
+}
+
+// Without a display SDL would fail to start video; the offscreen driver keeps
+// software drawing (and screenshots) working. Dummy is the fallback for an SDL
+// built without it.
+void choose_headless_driver() {
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if ((chosen != nullptr && chosen[0] != '\0') || has_display()) return;
+    if (has_video_driver("offscreen")) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    } else if (has_video_driver("dummy")) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+    }
+}
+
+}  // namespace
+
+LinuxHost::LinuxHost() {
+    choose_headless_driver();
+    // SDL turns SIGINT and SIGTERM into SDL_QUIT, which poll_message reports as
+    // the window's close; keep that even when the environment turns it off.
+    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "0", SDL_HINT_OVERRIDE);
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+        sdl_started_ = true;
+        video_started_ = true;
+        return;
+    }
+    std::fprintf(stderr, "mirvo: SDL video did not start (%s); message boxes go to stderr\n",
+                 SDL_GetError());
+    // Events alone still deliver the signals as SDL_QUIT.
+    sdl_started_ = SDL_Init(SDL_INIT_EVENTS) == 0;
+}
+
+LinuxHost::~LinuxHost() {
+    if (sdl_started_) SDL_Quit();
+}
+
+void LinuxHost::exit_process(int code) {
+    // Other threads may still be running, so no static destructors or atexit
+    // handlers: only the buffered output is written out.
+    std::fflush(nullptr);
+    _exit(code);
+}
+
+}  // namespace mirvo::host

@@ -1,0 +1,51 @@
+// The real host on Linux: SDL2 for events and message boxes, POSIX for the rest.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "host/host.h"
+#include "host/linux/messages.h"
+
+namespace mirvo::host {
+
+// Starts SDL (video, or only events when video cannot start) for its lifetime.
+// One instance a process: its destructor quits SDL as a whole.
+class LinuxHost : public Host {
+  public:
+    LinuxHost();
+    ~LinuxHost() override;
+    LinuxHost(const LinuxHost&) = delete;
+    LinuxHost& operator=(const LinuxHost&) = delete;
+
+    uint32_t now_ms() override;
+    void sleep_ms(uint32_t ms) override;
+    void raise_timer_resolution() override;
+
+    std::optional<Message> poll_message() override;
+
+    BoxAnswer message_box(const std::string& title, const std::string& text, BoxButtons buttons,
+                          BoxIcon icon) override;
+
+    LibraryHandle load_library(const std::string& name) override;
+    void* find_symbol(LibraryHandle library, const char* symbol) override;
+    void unload_library(LibraryHandle library) override;
+    int32_t last_library_error_code() override;
+    std::string last_library_error() override;
+
+    std::string executable_folder() override;
+    SystemFolders system_folders() override;
+
+    [[noreturn]] void exit_process(int code) override;
+
+  private:
+    // Whether a message box may wait for a person to answer it.
+    bool interactive() const;
+
+    bool sdl_started_ = false;
+    bool video_started_ = false;
+    EventTranslator events_;
+};
+
+}  // namespace mirvo::host

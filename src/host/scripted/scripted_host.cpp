@@ -1,0 +1,127 @@
+// The test host's virtual clock, message queue, boxes and in-process libraries.
+#include "host/scripted/scripted_host.h"
+
+namespace mirvo::host {
+
+ScriptedHost::ScriptedHost() = default;
+
+void ScriptedHost::set_time_ms(uint32_t ms) {
+    std::lock_guard lock(mutex_);
+    clock_us_ = static_cast<uint64_t>(ms) * 1000;
+}
+
+uint64_t ScriptedHost::time_us() const {
+    std::lock_guard lock(mutex_);
+    return clock_us_;
+}
+
+std::vector<uint32_t> ScriptedHost::sleeps() const {
+    std::lock_guard lock(mutex_);
+    return sleeps_;
+}
+
+uint32_t ScriptedHost::now_ms() {
+    std::lock_guard lock(mutex_);
+    clock_us_ += read_step_us_;
+    return static_cast<uint32_t>(clock_us_ / 1000);  // wraps like the real clock
+}
+
+void ScriptedHost::sleep_ms(uint32_t ms) {
+    std::function<void(uint32_t)> hook;
+    {
+        std::lock_guard lock(mutex_);
+        clock_us_ += static_cast<uint64_t>(ms) * 1000;
+        sleeps_.push_back(ms);
+        hook = sleep_hook_;
+    }
+    if (hook) hook(ms);
+}
+
+void ScriptedHost::set_epoch_seconds(int64_t seconds) {
+    std::lock_guard lock(mutex_);
+    epoch_base_ = seconds;
+    epoch_clock_base_us_ = clock_us_;
+}
+
+int64_t ScriptedHost::epoch_seconds() {
+    std::lock_guard lock(mutex_);
+    return epoch_base_ + static_cast<int64_t>((clock_us_ - epoch_clock_base_us_) / 1000000);
+}
+
+void ScriptedHost::push_message(Message message) {
+    std::lock_guard lock(mutex_);
+    messages_.push_back(std::move(message));
+}
+
+std::optional<Message> ScriptedHost::poll_message() {
+    std::lock_guard lock(mutex_);
+    if (messages_.empty()) return std::nullopt;
+    Message message = std::move(messages_.front());
+    messages_.pop_front();
+    return message;
+}
+
+void ScriptedHost::queue_box_answer(BoxAnswer answer) {
+    std::lock_guard lock(mutex_);
+    answers_.push_back(answer);
+}
+
+std::vector<ScriptedHost::Box> ScriptedHost::boxes() const {
+    std::lock_guard lock(mutex_);
+    return boxes_;
+}
+
+BoxAnswer ScriptedHost::message_box(const std::string& title, const std::string& text,
+                                    BoxButtons buttons, BoxIcon icon) {
+    std::lock_guard lock(mutex_);
+    boxes_.push_back({title, text, buttons, icon});
+    if (!answers_.empty()) {
+        BoxAnswer answer = answers_.front();
+        answers_.pop_front();
+        return answer;
+    }
+    return buttons == BoxButtons::YesNoCancel ? BoxAnswer::Yes : BoxAnswer::Ok;
+}
+
+void ScriptedHost::add_library(const std::string& name, FakeLibrary library) {
+    std::lock_guard lock(mutex_);
+    libraries_[library_file_name(name)] = std::move(library);
+}
+
+std::vector<std::string> ScriptedHost::loaded_names() const {
+    std::lock_guard lock(mutex_);
+    return loaded_names_;
+}
+
+LibraryHandle ScriptedHost::load_library(const std::string& name) {
+    std::lock_guard lock(mutex_);
+    std::string file = library_file_name(name);
+    loaded_names_.push_back(file);
+    auto it = libraries_.find(file);
+    if (it == libraries_.end()) {
+        last_error_code_ = 126;
+        last_error_ = file + ": cannot open shared object file: No such file or directory";
+        return nullptr;
+    }
+    last_error_code_ = 0;
+    last_error_.clear();
+    return &it->second;
+}
+
+void* ScriptedHost::find_symbol(LibraryHandle library, const char* symbol) {
+    if (library == nullptr) return nullptr;
+    std::lock_guard lock(mutex_);
+    auto* fake = static_cast<FakeLibrary*>(library);
+    auto it = fake->symbols.find(symbol);
+    return it == fake->symbols.end() ? nullptr : it->second;
+}
+
+void ScriptedHost::unload_library(LibraryHandle library) {
+    if (library == nullptr) return;
+    std::lock_guard lock(mutex_);
+    ++unloads_;
+}
+
+void ScriptedHost::exit_process(int code) { throw ProcessExit{code}; }
+
+}  // namespace mirvo::host

@@ -1,0 +1,94 @@
+// The test host: a virtual clock that sleeps advance, injected window messages,
+// scripted message-box answers with a record of every box, and libraries that a
+// test registers by name with their exported symbols.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace mirvo::host {
+
+class ScriptedHost : public Host {
+public:
+    struct Box {
+        std::string title;
+        std::string text;
+        BoxButtons buttons;
+        BoxIcon icon;
+    };
+    // An in-process stand-in for a shared library: its exports by name.
+    struct FakeLibrary {
+        std::map<std::string, void*> symbols;
+    };
+
+    ScriptedHost();
+
+    // Virtual clock, in microseconds. Every read moves it on by read_step_us so a
+    // loop that only reads the clock still reaches its target.
+    void set_time_ms(uint32_t ms);
+    void set_read_step_us(uint64_t step) { read_step_us_ = step; }
+    uint64_t time_us() const;
+    // Every sleep, in order, as asked.
+    std::vector<uint32_t> sleeps() const;
+    // Called inside every sleep after the clock moved (tests use it to act "meanwhile").
+    void on_sleep(std::function<void(uint32_t)> hook) { sleep_hook_ = std::move(hook); }
+
+    // Wall clock: a fixed epoch time that moves with the virtual clock.
+    void set_epoch_seconds(int64_t seconds);
+
+    void push_message(Message message);
+
+    // Answers given to the next boxes in order; when none is queued the first button.
+    void queue_box_answer(BoxAnswer answer);
+    std::vector<Box> boxes() const;
+
+    void add_library(const std::string& name, FakeLibrary library);
+    // The names the core tried to load, in order.
+    std::vector<std::string> loaded_names() const;
+    int32_t unload_count() const { return unloads_; }
+
+    void set_executable_folder(const std::string& folder) { exe_folder_ = folder; }
+    void set_system_folders(const SystemFolders& folders) { folders_ = folders; }
+
+    uint32_t now_ms() override;
+    int64_t epoch_seconds() override;
+    void sleep_ms(uint32_t ms) override;
+    std::optional<Message> poll_message() override;
+    BoxAnswer message_box(const std::string& title, const std::string& text, BoxButtons buttons,
+                          BoxIcon icon) override;
+    LibraryHandle load_library(const std::string& name) override;
+    void* find_symbol(LibraryHandle library, const char* symbol) override;
+    void unload_library(LibraryHandle library) override;
+    int32_t last_library_error_code() override { return last_error_code_; }
+    std::string last_library_error() override { return last_error_; }
+    std::string executable_folder() override { return exe_folder_; }
+    SystemFolders system_folders() override { return folders_; }
+    [[noreturn]] void exit_process(int code) override;
+
+private:
+    mutable std::mutex mutex_;
+    uint64_t clock_us_ = 0;
+    uint64_t read_step_us_ = 50;
+    int64_t epoch_base_ = 1767323045;  // 2026-01-02 03:04:05 UTC
+    uint64_t epoch_clock_base_us_ = 0;
+    std::vector<uint32_t> sleeps_;
+    std::function<void(uint32_t)> sleep_hook_;
+    std::deque<Message> messages_;
+    std::deque<BoxAnswer> answers_;
+    std::vector<Box> boxes_;
+    std::map<std::string, FakeLibrary> libraries_;
+    std::vector<std::string> loaded_names_;
+    int32_t unloads_ = 0;
+    int32_t last_error_code_ = 0;
+    std::string last_error_;
+    std::string exe_folder_ = "/nonexistent/";
+    SystemFolders folders_;
+};
+
+}  // namespace mirvo::host

@@ -1,0 +1,37 @@
+// The mirvo executable: runs the core on the real host with the process's command
+// line and tells where the run's log file is.
+#include <cstdio>
+#include <string>
+
+#include "fs/roots.h"
+#include "host/linux/linux_host.h"
+#include "runtime/lifecycle.h"
+#include "runtime/log.h"
+
+namespace {
+
+// The program receives the command line as one text, without the executable's
+// name; arguments with spaces are quoted so the program can split it again.
+std::string join_arguments(int argc, char** argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (!line.empty()) line += ' ';
+        if (argument.find(' ') != std::string::npos) argument = "\"" + argument + "\"";
+        line += argument;
+    }
+    return line;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    mirvo::host::LinuxHost host;
+    mirvo::host::install(&host);
+    std::string command_line = join_arguments(argc, argv);
+    int code = mirvo::runtime::run_core(command_line.c_str());
+    std::string log_file = mirvo::runtime::log_file_name();
+    if (!log_file.empty())
+        std::fprintf(stderr, "mirvo: log written to %s\n", mirvo::fs::host_path(log_file).c_str());
+    return code;
+}

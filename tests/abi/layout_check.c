@@ -1,0 +1,27 @@
+/* Compiled as C and C++, natively and with -m32: the headers' own assertions check
+   the published 32-bit layout; the ones here check that the 64-bit layout keeps the
+   same fields in the same order. */
+#include "mirvo/mirvo.h"
+
+#if !MV_LAYOUT_32
+MV_STATIC_ASSERT(offsetof(ProgramInterface, core) < offsetof(ProgramInterface, width), "order");
+MV_STATIC_ASSERT(offsetof(ProgramInterface, width) % 8 == 0, "the parameter block is aligned");
+MV_STATIC_ASSERT(offsetof(ProgramInterface, reserved) < offsetof(ProgramInterface, init), "order");
+MV_STATIC_ASSERT(offsetof(CoreEvent, arg) == 8 && sizeof(((CoreEvent*)0)->arg) == 8,
+                 "event arguments hold a whole pointer");
+MV_STATIC_ASSERT(offsetof(CoreEvent, x) < offsetof(CoreEvent, y), "order");
+MV_STATIC_ASSERT(sizeof(MirvoInterface) == 128 * 8, "128 pointer-sized entries");
+#endif
+
+/* A program written in C can fill its record and call through the table. */
+static bool8 check_init(void) { return 1; }
+
+int use_headers(ProgramInterface* prog);
+int use_headers(ProgramInterface* prog) {
+    prog->api_version = MV_API_VERSION;
+    prog->init = check_init;
+    prog->parameters.width = 640;
+    prog->core->Print("%d x %d", prog->width, prog->height);
+    prog->core->Log(MV_LEVEL_WARNING, "level %d", MV_LOCK_PRINT);
+    return prog->core->ShaderTable != 0;
+}

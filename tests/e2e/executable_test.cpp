@@ -1,0 +1,109 @@
+// Runs the real mirvo executable, headless, in a temporary game folder with a
+// fixture program library, and checks its exit code, messages and log file.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+    int exit_code;
+    std::string errors;  // standard error
+    fs::path data;       // the XDG data home of the run
+};
+
+std::string read_file(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class Executable : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() / ("mirvo-e2e-" + std::to_string(::getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "game");
+        fs::copy_file(MIRVO_EXE, root_ / "game" / "mirvo");
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    void install_program(const char* library) { fs::copy_file(library, root_ / "game" / "prog.so"); }
+
+    RunResult run(const std::string& arguments = "") {
+        fs::path data = root_ / "data";
+        fs::path errors = root_ / "stderr.txt";
+        std::string command = "cd '" + (root_ / "game").string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                              "-u SDL_VIDEODRIVER HOME='" + root_.string() + "' XDG_DATA_HOME='" +
+                              data.string() + "' MIRVO_NONINTERACTIVE=1 ./mirvo " + arguments +
+                              " > /dev/null 2> '" + errors.string() + "'";
+        int status = std::system(command.c_str());
+        int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
+        return {code, read_file(errors), data};
+    }
+
+    fs::path root_;
+};
+
+TEST_F(Executable, RunsFramesAndWritesItsLog) {
+    install_program(PROG_FRAMES);
+    RunResult result = run("5");
+    EXPECT_EQ(result.exit_code, 0) << result.errors;
+    fs::path log = result.data / "Mirvo Tests" / "E2E_Frames" / "logs" / "mirvo-0001.log";
+    ASSERT_TRUE(fs::exists(log)) << result.errors;
+    std::string text = read_file(log);
+    EXPECT_EQ(text.rfind("Zelvik MV (API 1226 + core 2301)\n--------------------------------\n", 0), 0u);
+    EXPECT_NE(text.find("] [Worker]> worker says hi\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("] fixture exit after 5 frames\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("] Unloading ProgImp Library.\n"), std::string::npos) << text;
+    EXPECT_NE(result.errors.find("mirvo: log written to " + log.string()), std::string::npos) << result.errors;
+}
+
+TEST_F(Executable, MissingProgramLibraryEndsWithOne) {
+    RunResult result = run();
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.errors.find("Could not locate Program library file. Please download and install the "
+                                 "application again."),
+              std::string::npos)
+        << result.errors;
+}
+
+struct BadProgram {
+    const char* library;
+    int exit_code;
+    const char* message;
+};
+
+TEST_F(Executable, BadProgramLibrariesGiveTheirMessageAndCode) {
+    const BadProgram cases[] = {
+        {PROG_NO_EXPORTS, 0, "Program library file bad: Interface not found."},
+        {PROG_REFUSES, 0, "Program library file bad: Program couldn't be created."},
+        {PROG_OLD_VERSION, 0, "Program library uses incompatible MIRVO interface (1225 instead of 1226)."},
+    };
+    for (const BadProgram& c : cases) {
+        fs::remove(root_ / "game" / "prog.so");
+        install_program(c.library);
+        RunResult result = run();
+        EXPECT_EQ(result.exit_code, c.exit_code) << c.library << "\n" << result.errors;
+        EXPECT_NE(result.errors.find(c.message), std::string::npos) << result.errors;
+    }
+}
+
+TEST_F(Executable, AFileThatIsNotALibraryIsReportedMissing) {
+    std::ofstream(root_ / "game" / "prog.so") << "this is not a shared object";
+    RunResult result = run();
+    EXPECT_EQ(result.exit_code, 1) << result.errors;
+    EXPECT_NE(result.errors.find("Could not locate Program library file."), std::string::npos) << result.errors;
+}
+
+}  // namespace

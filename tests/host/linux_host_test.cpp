@@ -1,0 +1,474 @@
+// Tests of the Linux host: libraries, folders, message boxes, messages, clock and exit.
+#include "host/linux/linux_host.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace mirvo::host {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets or unsets environment variables and restores them at the end of the scope.
+class ScopedEnv {
+  public:
+    ScopedEnv() = default;
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+    ~ScopedEnv() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) apply(it->first, it->second);
+    }
+
+    void set(const std::string& name, const std::optional<std::string>& value) {
+        const char* old = std::getenv(name.c_str());
+        saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+        apply(name, value);
+    }
+
+  private:
+    static void apply(const std::string& name, const std::optional<std::string>& value) {
+        if (value) {
+            setenv(name.c_str(), value->c_str(), 1);
+        } else {
+            unsetenv(name.c_str());
+        }
+    }
+
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// A fresh folder, removed with everything in it at the end of the test.
+class TempFolder {
+  public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "mirvo-host-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+void write_file(const std::string& path, const std::string& content) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+// Every test runs headless and never waits for a person: no display and no
+// interactive boxes, whatever the machine running the tests has. The host starts
+// on first use, after a test has arranged its environment.
+class LinuxHostTest : public testing::Test {
+  protected:
+    LinuxHostTest() {
+        env_.set("DISPLAY", std::nullopt);
+        env_.set("WAYLAND_DISPLAY", std::nullopt);
+        env_.set("SDL_VIDEODRIVER", std::nullopt);
+        env_.set("MIRVO_NONINTERACTIVE", "1");
+    }
+
+    LinuxHost& host() {
+        if (!host_) host_ = std::make_unique<LinuxHost>();
+        return *host_;
+    }
+
+    ScopedEnv env_;
+    std::unique_ptr<LinuxHost> host_;  // after env_: ends before the environment is restored
+};
+
+// --- Libraries -------------------------------------------------------------------
+
+TEST(LibraryFileName, MapsWindowsNamesToSharedObjects) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"prog.dll", "prog.so"},
+        {"prog", "prog.so"},
+        {"prog.so", "prog.so"},
+        {"core/ri_soft.dll", "core/ri_soft.so"},
+        {"name.dll.txt", "name.dll.txt.so"},
+    };
+    for (const auto& [name, file] : cases) EXPECT_EQ(library_file_name(name), file) << name;
+}
+
+TEST_F(LinuxHostTest, LoadsALibraryAndFindsItsFunction) {
+    LibraryHandle library = host().load_library(MIRVO_HOST_FIXTURE);
+    ASSERT_NE(library, nullptr) << host().last_library_error();
+    EXPECT_EQ(host().last_library_error_code(), 0);
+    EXPECT_EQ(host().last_library_error(), "");
+
+    using Answer = int (*)();
+    auto answer = reinterpret_cast<Answer>(host().find_symbol(library, "mirvo_fixture_answer"));
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer(), 42);
+    EXPECT_EQ(host().find_symbol(library, "mirvo_fixture_absent"), nullptr);
+    host().unload_library(library);
+}
+
+TEST_F(LinuxHostTest, FindsAWindowsNamedLibraryBesideTheExecutable) {
+    const std::string folder = host().executable_folder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), '/');
+    EXPECT_EQ(fs::canonical(folder), fs::canonical(fs::path(MIRVO_HOST_FIXTURE).parent_path()));
+
+    // The working folder is elsewhere, so only the executable's folder can supply it.
+    TempFolder elsewhere;
+    const fs::path working = fs::current_path();
+    fs::current_path(elsewhere.path());
+    LibraryHandle library = host().load_library("mirvo_host_fixture.dll");
+    fs::current_path(working);
+    ASSERT_NE(library, nullptr) << host().last_library_error();
+    EXPECT_NE(host().find_symbol(library, "mirvo_fixture_answer"), nullptr);
+    host().unload_library(library);
+}
+
+TEST_F(LinuxHostTest, FallsBackToTheSystemSearch) {
+    // The test executable itself needs SDL, so the system can find it by name.
+    LibraryHandle library = host().load_library("libSDL2");
+    ASSERT_NE(library, nullptr) << host().last_library_error();
+    EXPECT_NE(host().find_symbol(library, "SDL_GetVersion"), nullptr);
+    host().unload_library(library);
+}
+
+TEST_F(LinuxHostTest, ReportsWhyALibraryDidNotLoad) {
+    TempFolder temp;
+    write_file(temp.path() + "/text.so", "this is not a shared object\n");
+    write_file(temp.path() + "/empty.so", "");
+    struct Case {
+        const char* what;
+        std::string name;
+        int32_t code;
+        std::string in_error;
+    };
+    const Case cases[] = {
+        {"missing file", temp.path() + "/absent.dll", 126, "absent.so"},
+        {"missing name on no search path", "mirvo_no_such_library", 126,
+         "mirvo_no_such_library.so"},
+        {"text file", temp.path() + "/text.dll", 193, "text.so"},
+        {"empty file", temp.path() + "/empty.so", 193, "empty.so"},
+        {"unresolved function", MIRVO_HOST_FIXTURE_UNRESOLVED, 127, "mirvo_fixture_missing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(host().load_library(c.name), nullptr);
+        EXPECT_EQ(host().last_library_error_code(), c.code);
+        EXPECT_NE(host().last_library_error().find(c.in_error), std::string::npos)
+            << host().last_library_error();
+
+        // A later success clears the error.
+        LibraryHandle library = host().load_library(MIRVO_HOST_FIXTURE);
+        ASSERT_NE(library, nullptr);
+        EXPECT_EQ(host().last_library_error_code(), 0);
+        EXPECT_EQ(host().last_library_error(), "");
+        host().unload_library(library);
+    }
+}
+
+TEST_F(LinuxHostTest, IgnoresANullLibrary) {
+    EXPECT_EQ(host().find_symbol(nullptr, "mirvo_fixture_answer"), nullptr);
+    host().unload_library(nullptr);
+}
+
+// --- Folders ---------------------------------------------------------------------
+
+// In the table, a leading "~" stands for the temporary home folder.
+std::string at_home(const std::string& home, const std::string& path) {
+    return !path.empty() && path[0] == '~' ? home + path.substr(1) : path;
+}
+
+TEST_F(LinuxHostTest, NamesFoldersByTheXdgRules) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> env;
+        std::vector<const char*> folders;  // made below home
+        std::string user_dirs_file;        // below home; empty: none
+        std::string user_dirs;
+        SystemFolders expected;
+    };
+    const std::string dirs_file = ".config/user-dirs.dirs";
+    const Case cases[] = {
+        {"nothing set, no user folders",
+         {},
+         {},
+         "",
+         "",
+         {"~/.local/share", "/usr/local/share", "", ""}},
+        {"nothing set, user folders present",
+         {},
+         {"Documents", "Desktop"},
+         "",
+         "",
+         {"~/.local/share", "/usr/local/share", "~/Documents", "~/Desktop"}},
+        {"data variables set",
+         {{"XDG_DATA_HOME", "~/data/"}, {"XDG_DATA_DIRS", "relative/share:/opt/share/:/usr/share"}},
+         {},
+         "",
+         "",
+         {"~/data", "/opt/share", "", ""}},
+        {"relative or empty data variables ignored",
+         {{"XDG_DATA_HOME", "data"}, {"XDG_DATA_DIRS", ""}},
+         {},
+         "",
+         "",
+         {"~/.local/share", "/usr/local/share", "", ""}},
+        {"user-dirs with $HOME, desktop is home",
+         {},
+         {"Docs", "Desktop"},
+         dirs_file,
+         "# written by xdg-user-dirs-update\n"
+         "XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n"
+         "XDG_DESKTOP_DIR=\"$HOME/\"\n",
+         {"~/.local/share", "/usr/local/share", "~/Docs", ""}},
+        {"user-dirs under XDG_CONFIG_HOME, absolute and missing folders",
+         {{"XDG_CONFIG_HOME", "~/cfg"}},
+         {"abs/docs", "Desktop"},
+         "cfg/user-dirs.dirs",
+         "XDG_DOCUMENTS_DIR=\"~/abs/docs/\"\n"
+         "XDG_DESKTOP_DIR=\"$HOME/Gone\"\n",
+         {"~/.local/share", "/usr/local/share", "~/abs/docs", ""}},
+        {"documents equal to home",
+         {},
+         {"Documents"},
+         dirs_file,
+         "XDG_DOCUMENTS_DIR=\"$HOME\"\n",
+         {"~/.local/share", "/usr/local/share", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder home;
+        const std::string& h = home.path();
+        ScopedEnv env;
+        env.set("HOME", h);
+        for (const char* name : {"XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME"}) {
+            env.set(name, std::nullopt);
+        }
+        for (const auto& [name, value] : c.env) env.set(name, at_home(h, value));
+        for (const char* folder : c.folders) fs::create_directories(h + "/" + folder);
+        if (!c.user_dirs_file.empty()) {
+            std::string text = c.user_dirs;
+            for (size_t at = text.find("\"~"); at != std::string::npos; at = text.find("\"~")) {
+                text.replace(at + 1, 1, h);
+            }
+            write_file(h + "/" + c.user_dirs_file, text);
+        }
+
+        const SystemFolders folders = host().system_folders();
+        EXPECT_EQ(folders.roaming_data, at_home(h, c.expected.roaming_data));
+        EXPECT_EQ(folders.common_data, at_home(h, c.expected.common_data));
+        EXPECT_EQ(folders.documents, at_home(h, c.expected.documents));
+        EXPECT_EQ(folders.desktop, at_home(h, c.expected.desktop));
+    }
+}
+
+TEST_F(LinuxHostTest, TakesHomeFromThePasswordFileWithoutHOME) {
+    const passwd* entry = getpwuid(getuid());
+    ASSERT_NE(entry, nullptr);
+    env_.set("HOME", std::nullopt);
+    env_.set("XDG_DATA_HOME", std::nullopt);
+    std::string home = entry->pw_dir;
+    if (home == "/") home.clear();
+    EXPECT_EQ(host().system_folders().roaming_data, home + "/.local/share");
+}
+
+// --- Message boxes and start-up ----------------------------------------------------
+
+struct BoxCase {
+    BoxButtons buttons;
+    BoxIcon icon;
+    BoxAnswer first;
+};
+const BoxCase kBoxCases[] = {
+    {BoxButtons::Ok, BoxIcon::None, BoxAnswer::Ok},
+    {BoxButtons::OkCancel, BoxIcon::Warning, BoxAnswer::Ok},
+    {BoxButtons::YesNoCancel, BoxIcon::Warning, BoxAnswer::Yes},
+};
+
+TEST_F(LinuxHostTest, NoninteractiveBoxesGoToStderrAndAnswerTheFirstButton) {
+    host();
+    for (const BoxCase& c : kBoxCases) {
+        testing::internal::CaptureStderr();
+        const BoxAnswer answer =
+            host().message_box("Mirvo", "Cannot load prog.dll", c.buttons, c.icon);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Mirvo] Cannot load prog.dll\n");
+        EXPECT_EQ(answer, c.first);
+    }
+}
+
+TEST_F(LinuxHostTest, ChoosesTheVideoDriverAndNeverWaitsHeadless) {
+    struct Case {
+        std::optional<std::string> requested;
+        const char* started;
+    };
+    const Case cases[] = {{std::nullopt, "offscreen"}, {"dummy", "dummy"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.started);
+        ScopedEnv env;
+        env.set("MIRVO_NONINTERACTIVE", std::nullopt);
+        env.set("SDL_VIDEODRIVER", c.requested);
+        LinuxHost headless;
+        ASSERT_NE(SDL_GetCurrentVideoDriver(), nullptr);
+        EXPECT_STREQ(SDL_GetCurrentVideoDriver(), c.started);
+
+        testing::internal::CaptureStderr();
+        const BoxAnswer answer =
+            headless.message_box("Title", "Text", BoxButtons::YesNoCancel, BoxIcon::None);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "[Title] Text\n");
+        EXPECT_EQ(answer, BoxAnswer::Yes);
+    }
+}
+
+TEST_F(LinuxHostTest, KeepsGoingWhenVideoCannotStart) {
+    env_.set("SDL_VIDEODRIVER", "mirvo-no-such-driver");
+    env_.set("MIRVO_NONINTERACTIVE", std::nullopt);
+    testing::internal::CaptureStderr();
+    host();
+    const std::string start_up = testing::internal::GetCapturedStderr();
+    EXPECT_NE(start_up.find("SDL video did not start"), std::string::npos) << start_up;
+    EXPECT_EQ(std::count(start_up.begin(), start_up.end(), '\n'), 1) << start_up;
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(host().message_box("T", "x", BoxButtons::OkCancel, BoxIcon::None), BoxAnswer::Ok);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[T] x\n");
+
+    // Signals still arrive as messages.
+    raise(SIGTERM);
+    const std::optional<Message> message = host().poll_message();
+    ASSERT_TRUE(message.has_value());
+    EXPECT_EQ(message->kind, MessageKind::Close);
+}
+
+// --- Messages ----------------------------------------------------------------------
+
+SDL_Event quit_event() {
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    return event;
+}
+
+SDL_Event window_event(SDL_WindowEventID id) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = static_cast<Uint8>(id);
+    return event;
+}
+
+TEST(EventTranslator, GivesEachSignalAndWindowCloseOneClose) {
+    const SDL_Event quit = quit_event();
+    const SDL_Event close = window_event(SDL_WINDOWEVENT_CLOSE);
+    const SDL_Event moved = window_event(SDL_WINDOWEVENT_MOVED);
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    using Kind = std::optional<MessageKind>;
+    const Kind none;
+    struct Case {
+        const char* what;
+        std::vector<SDL_Event> events;
+        std::vector<Kind> expected;
+    };
+    const Case cases[] = {
+        {"repeated signals",
+         {quit, quit, quit},
+         {MessageKind::Close, MessageKind::Quit, MessageKind::Quit}},
+        {"window close, then SDL's quit", {close, quit}, {MessageKind::Close, MessageKind::Quit}},
+        {"window close, SDL's quit, then a signal",
+         {close, quit, quit},
+         {MessageKind::Close, MessageKind::Quit, MessageKind::Close}},
+        {"window closed twice",
+         {close, quit, close, quit},
+         {MessageKind::Close, MessageKind::Quit, MessageKind::Close, MessageKind::Quit}},
+        {"events without a message", {moved, key}, {none, none}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EventTranslator translator;
+        for (size_t i = 0; i < c.events.size(); ++i) {
+            const std::optional<Message> message = translator.translate(c.events[i]);
+            EXPECT_EQ(message ? Kind(message->kind) : none, c.expected[i]) << "event " << i;
+        }
+    }
+}
+
+TEST_F(LinuxHostTest, TurnsInterruptAndTerminationIntoMessages) {
+    host();
+    raise(SIGINT);
+    std::optional<Message> message = host().poll_message();
+    ASSERT_TRUE(message.has_value());
+    EXPECT_EQ(message->kind, MessageKind::Close);
+    raise(SIGTERM);
+    message = host().poll_message();
+    ASSERT_TRUE(message.has_value());
+    EXPECT_EQ(message->kind, MessageKind::Quit);
+    EXPECT_FALSE(host().poll_message().has_value());
+}
+
+// --- Clock and exit ----------------------------------------------------------------
+
+TEST_F(LinuxHostTest, ClockAdvancesBySleeps) {
+    const uint32_t before = host().now_ms();
+    host().sleep_ms(5);
+    const uint32_t slept = host().now_ms() - before;  // unsigned: right across the wrap
+    EXPECT_GE(slept, 5u);
+    EXPECT_LT(slept, 1000u);
+}
+
+volatile sig_atomic_t g_alarms = 0;
+void count_alarm(int) {
+    g_alarms = g_alarms + 1;
+}
+
+TEST_F(LinuxHostTest, SleepLastsThroughASignal) {
+    struct sigaction action {};
+    action.sa_handler = count_alarm;  // no SA_RESTART: the sleep is interrupted
+    struct sigaction previous {};
+    ASSERT_EQ(sigaction(SIGALRM, &action, &previous), 0);
+    g_alarms = 0;
+    itimerval timer{};
+    timer.it_value.tv_usec = 2000;
+    ASSERT_EQ(setitimer(ITIMER_REAL, &timer, nullptr), 0);
+
+    const auto start = std::chrono::steady_clock::now();
+    host().sleep_ms(15);
+    const auto slept = std::chrono::steady_clock::now() - start;
+    sigaction(SIGALRM, &previous, nullptr);
+
+    EXPECT_EQ(g_alarms, 1);
+    EXPECT_GE(slept, std::chrono::milliseconds(15));
+}
+
+void exit_with_buffered_output(LinuxHost& host) {
+    // Buffered output must be written; handlers registered with atexit must not run.
+    static char buffer[256];
+    std::setvbuf(stderr, buffer, _IOFBF, sizeof buffer);
+    std::atexit([] { std::fputs(" atexit ran", stderr); });
+    std::fputs("buffered line", stderr);
+    host.exit_process(3);
+}
+
+TEST_F(LinuxHostTest, ExitsAtOnceWithTheCode) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exit_with_buffered_output(host()), testing::ExitedWithCode(3), "buffered line$");
+}
+
+}  // namespace
+}  // namespace mirvo::host

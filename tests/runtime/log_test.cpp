@@ -1,0 +1,188 @@
+// The log: its file byte for byte, line splitting, verbose levels, the history's
+// cap, file numbering and the summary at shutdown.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+#include "core_harness.h"
+#include "runtime/log.h"
+
+namespace mirvo::test {
+namespace {
+
+std::filesystem::path logs_folder(const CoreHarness& harness) {
+    return harness.folder / "data" / "Testers" / "Test_Game" / "logs";
+}
+
+TEST(LogFile, ShortRunIsWrittenByteForByte) {
+    CoreHarness harness;
+    harness.host.set_epoch_seconds(1767323045);  // 2026-01-02 03:04:05 UTC
+    harness.host.set_read_step_us(0);
+    harness.frames = 1;
+    harness.on_init = [&] {
+        harness.program()->frame_ms = 0;
+        harness.mv()->Log(MV_LEVEL_WARNING, "two\nlines\n");
+        harness.mv()->Print("kept break\n");
+        return true;
+    };
+    ASSERT_EQ(harness.run(), 0);
+
+    const std::string expected =
+        "Zelvik MV (API 1226 + core 2301)\n"
+        "--------------------------------\n"
+        "0001: [03:04.05] Logging started on 2026-01-02.\n"
+        "0002: [03:04.05] Logging Verbose Level set to 0.\n"
+        "0003: [03:04.05] Checking parameters with the program before video init.\n"
+        "0004: [03:04.05] MV Core PreInitialized.\n"
+        "0005: [03:04.05] Endianness: 1234.\n"
+        "0006: [03:04.05] No Sound Implementation available.\n"
+        "0007: [03:04.05] Initializing Program 'Test Game'..\n"
+        "0008: [03:04.05] two\n"
+        "0009: [03:04.05] lines\n"
+        "0010: [03:04.05] kept break\n"
+        "0011: [03:04.05] MIRVO Shutdown.\n"
+        "0012: [03:04.05] Waiting for threads to exit... (0 threads)\n"
+        "0013: [03:04.05] Releasing Input Implementations.\n"
+        "0014: [03:04.05] Releasing sounds.\n"
+        "0015: [03:04.05] Releasing fonts.\n"
+        "0016: [03:04.05] Releasing Sound Implementation.\n"
+        "0017: [03:04.05] Unloading ProgImp Library.\n"
+        "0018: [03:04.05] Closing File Openers...\n"
+        "0019: [03:04.05] MIRVO log: 0 errors, 3 warnings, 9 infos.\n"
+        "0020: [03:04.05] 0 files left open..\n";
+    EXPECT_EQ(harness.log_file_text(), expected);
+    EXPECT_TRUE(std::filesystem::exists(logs_folder(harness) / "mirvo-0001.log"));
+}
+
+TEST(LogFile, NextRunTakesTheNextFreeNumber) {
+    CoreHarness harness;
+    harness.frames = 1;
+    std::filesystem::create_directories(logs_folder(harness));
+    std::ofstream(logs_folder(harness) / "mirvo-0001.log") << "old";
+    std::ofstream(logs_folder(harness) / "mirvo-0003.log") << "old";
+    ASSERT_EQ(harness.run(), 0);
+    EXPECT_EQ(runtime::log_file_name(), "user://logs/mirvo-0002.log");
+}
+
+struct SplitCase {
+    const char* text;
+    std::vector<std::string> lines;
+};
+
+TEST(LogLines, MultiLineTextsAreSplitAndEmptyPiecesSkipped) {
+    const SplitCase cases[] = {
+        {"a\nb\n", {"a", "b"}},
+        {"a\n\nb", {"a", "b"}},
+        {"a\n", {"a"}},
+        {"\n", {""}},  // a break only at the very end is kept: an empty line
+        {"", {}},
+    };
+    for (const SplitCase& c : cases) {
+        CoreHarness harness;
+        harness.frames = 1;
+        harness.on_init = [&] {
+            harness.mv()->Print("<<");
+            harness.mv()->Print("%s", c.text);
+            harness.mv()->Print(">>");
+            return true;
+        };
+        ASSERT_EQ(harness.run(), 0);
+        auto texts = harness.log_texts();
+        auto begin = std::find(texts.begin(), texts.end(), "<<");
+        auto end = std::find(texts.begin(), texts.end(), ">>");
+        ASSERT_TRUE(begin != texts.end() && end != texts.end());
+        EXPECT_EQ(std::vector<std::string>(begin + 1, end), c.lines) << "text: " << c.text;
+    }
+}
+
+TEST(LogLevels, VerboseLevelSystemKeepsOnlySystemAndHigher) {
+    CoreHarness harness;
+    harness.boot.logging_verbose_level = MV_LEVEL_SYSTEM;
+    harness.boot.developer_mode = true;
+    harness.frames = 1;
+    int32_t print_result = -5, popup_result = -5;
+    harness.on_init = [&] {
+        print_result = harness.mv()->Print("info");
+        harness.mv()->Log(MV_LEVEL_ERROR, "error");
+        harness.mv()->Log(MV_LEVEL_SYSTEM, "system");
+        harness.mv()->Log(5, "five");
+        popup_result = harness.mv()->Popup(MV_LEVEL_WARNING, "warning popup");
+        return true;
+    };
+    ASSERT_EQ(harness.run(), 0);
+    EXPECT_EQ(print_result, 0);
+    EXPECT_EQ(popup_result, 0);
+    EXPECT_FALSE(harness.logged("info"));
+    EXPECT_FALSE(harness.logged("error"));
+    EXPECT_TRUE(harness.logged("system"));
+    EXPECT_TRUE(harness.logged("five"));
+    EXPECT_TRUE(harness.host.boxes().empty());
+}
+
+TEST(LogLevels, LevelsAboveSevenCountAsErrorsAndNegativeOnesAreBelowAnyVerboseLevel) {
+    CoreHarness harness;
+    harness.frames = 1;
+    harness.on_init = [&] {
+        harness.mv()->Log(9, "nine");
+        harness.mv()->Log(-2, "minus two");
+        harness.mv()->Log(7, "seven");
+        return true;
+    };
+    ASSERT_EQ(harness.run(), 0);
+    EXPECT_EQ(harness.summary_line().substr(0, 21), "MIRVO log: 1 errors, ");
+    EXPECT_TRUE(harness.logged("nine"));
+    EXPECT_TRUE(harness.logged("seven"));
+    EXPECT_FALSE(harness.logged("minus two"));
+}
+
+TEST(LogResult, PrintReturnsTheLengthOrNegativeWhenCut) {
+    CoreHarness harness;
+    harness.frames = 1;
+    int32_t short_result = 0, long_result = 0;
+    std::string long_text(5000, 'x');
+    harness.on_init = [&] {
+        short_result = harness.mv()->Print("%s", "12345");
+        long_result = harness.mv()->Print("%s", long_text.c_str());
+        return true;
+    };
+    ASSERT_EQ(harness.run(), 0);
+    EXPECT_EQ(short_result, 5);
+    EXPECT_LT(long_result, 0);
+    EXPECT_TRUE(harness.logged(std::string(4095, 'x')));
+}
+
+TEST(LogSetting, ConsoleOffWritesNoFileEvenWithLoggingOn) {
+    CoreHarness harness;
+    harness.boot.console = false;
+    harness.boot.logging = true;
+    harness.frames = 1;
+    ASSERT_EQ(harness.run(), 0);
+    EXPECT_FALSE(std::filesystem::exists(logs_folder(harness)));
+    EXPECT_EQ(runtime::log_file_name(), "");
+}
+
+TEST(LogHistory, OverflowKeeps8192EntriesStartingWithEllipsis) {
+    CoreHarness harness;
+    harness.boot.logging = false;  // history only: keeps the test fast
+    harness.frames = 1;
+    std::vector<runtime::LogEntry> history;
+    int32_t line_count = 0;
+    harness.on_init = [&] {
+        for (int i = 0; i < 8300; ++i) harness.mv()->Print("line %d", i);
+        history = runtime::log_history();
+        line_count = runtime::log_line_count();
+        return true;
+    };
+    ASSERT_EQ(harness.run(), 0);
+    ASSERT_EQ(history.size(), 8192u);
+    EXPECT_EQ(history[0].text, "...");
+    EXPECT_EQ(history[0].level, MV_LEVEL_SYSTEM);
+    EXPECT_EQ(history[0].line, 0);
+    for (size_t i = 2; i < history.size(); ++i) ASSERT_EQ(history[i].line, history[i - 1].line + 1);
+    EXPECT_EQ(history.back().text, "line 8299");
+    EXPECT_EQ(history.back().line, line_count);
+}
+
+}  // namespace
+}  // namespace mirvo::test

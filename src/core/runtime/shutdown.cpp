@@ -64,7 +64,7 @@ void shutdown() {
 
     services::destroy_core_locks();
     services::destroy_named_mutexes();
-    services::destroy_thread_registry();
+    // The thread registry stays: see services/threads.h.
 }
 
 }  // namespace mirvo::runtime

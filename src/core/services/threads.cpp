@@ -26,24 +26,25 @@ struct ThreadRecord {
 };
 
 // The registry and its lock "MVT_TIM". Nothing may log while holding it: the log
-// takes PRINT and then this lock to find a line's thread name.
-std::atomic<Mutex*> g_registry_lock{nullptr};
-std::vector<std::unique_ptr<ThreadRecord>> g_records;
+// takes PRINT and then this lock to find a line's thread name. Both live for the
+// whole process: threads abandoned at shutdown still remove their own records.
+Mutex& registry_lock() {
+    static Mutex* lock = [] {
+        auto* mutex = new Mutex;
+        mutex->name = "MVT_TIM";
+        return mutex;
+    }();
+    return *lock;
+}
+std::vector<std::unique_ptr<ThreadRecord>>& g_records = *new std::vector<std::unique_ptr<ThreadRecord>>;
 std::atomic<int32_t> g_running{0};
 
 class RegistryGuard {
 public:
-    RegistryGuard() : mutex_(g_registry_lock.load(std::memory_order_acquire)) {
-        if (mutex_ != nullptr) mutex_->lock.lock();
-    }
-    ~RegistryGuard() {
-        if (mutex_ != nullptr) mutex_->lock.unlock();
-    }
+    RegistryGuard() { registry_lock().lock.lock(); }
+    ~RegistryGuard() { registry_lock().lock.unlock(); }
     RegistryGuard(const RegistryGuard&) = delete;
     RegistryGuard& operator=(const RegistryGuard&) = delete;
-
-private:
-    Mutex* mutex_;
 };
 
 // Finds or creates the calling thread's record; the caller holds the registry lock.
@@ -112,16 +113,7 @@ void UnlockMainLoop() {
     if (!IsMainThread()) leave_core_lock(MV_LOCK_MAIN_LOOP);
 }
 
-void create_thread_registry() {
-    auto* mutex = new Mutex;
-    mutex->name = "MVT_TIM";
-    delete g_registry_lock.exchange(mutex, std::memory_order_acq_rel);
-}
-
-void destroy_thread_registry() {
-    // Records of threads still running stay: those threads remove their own.
-    delete g_registry_lock.exchange(nullptr, std::memory_order_acq_rel);
-}
+void create_thread_registry() { registry_lock(); }
 
 std::string current_thread_name() {
     RegistryGuard guard;

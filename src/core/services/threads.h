@@ -16,9 +16,9 @@ bool8 IsMainThread();
 void LockMainLoop();
 void UnlockMainLoop();
 
-// The registry lock "MVT_TIM": created first in pre-initialisation, destroyed last.
+// The registry lock "MVT_TIM": created first in pre-initialisation. It is never
+// destroyed: threads left running at shutdown still remove their own records.
 void create_thread_registry();
-void destroy_thread_registry();
 
 // Name under which the calling thread was started through CreateThread; empty when
 // it has none. Takes "MVT_TIM": callers must not hold it (nothing logs under it).

@@ -8,3 +8,9 @@ if(MIRVO_TSAN_ONLY)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
+if(MIRVO_FUZZ)
+  # The whole core is built with coverage for the fuzzers and with address and
+  # undefined-behaviour checks.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

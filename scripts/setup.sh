@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libpng-dev libjpeg-dev libfreetype-dev zlib1g-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  g++-multilib clang xvfb
+  g++-multilib clang libclang-rt-14-dev xvfb
 )
 
 missing=()

@@ -2,6 +2,7 @@
 // here holds a placeholder that reports "mv->NAME is not available yet".
 #pragma once
 
+#include "fs/fs_bindings.h"
 #include "render/draw_state.h"
 #include "runtime/lifecycle.h"
 #include "runtime/log.h"
@@ -27,4 +28,5 @@
     BIND(LockMainLoop, mirvo::services::LockMainLoop) \
     BIND(UnlockMainLoop, mirvo::services::UnlockMainLoop) \
     BIND(Quit, mirvo::runtime::Quit)                 \
-    BIND(SetAlpha, mirvo::render::SetAlpha)
+    BIND(SetAlpha, mirvo::render::SetAlpha)          \
+    MV_FS_BINDINGS(BIND)

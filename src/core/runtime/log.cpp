@@ -94,10 +94,17 @@ void record_line(int32_t level, const std::string& text) {
 
 namespace {
 
+// Formats into the shared buffer; the caller holds PRINT. Returns the formatter's
+// count (the full length, even when the text was cut to the buffer).
+int format_into_buffer(const char* format, va_list args) {
+    int written = format != nullptr ? std::vsnprintf(g_format_buffer, kFormatBufferSize, format, args) : 0;
+    if (written <= 0) g_format_buffer[0] = '\0';
+    return written;
+}
+
 // Formats into the shared buffer and records; the caller holds PRINT.
 int32_t format_and_record(int32_t level, const char* format, va_list args) {
-    int written = std::vsnprintf(g_format_buffer, kFormatBufferSize, format != nullptr ? format : "", args);
-    if (written < 0) g_format_buffer[0] = '\0';
+    int written = format_into_buffer(format, args);
     record_line(level, g_format_buffer);
     return written >= static_cast<int>(kFormatBufferSize) ? -1 : written;
 }
@@ -134,9 +141,8 @@ int32_t Popup(LogLevel level, const char* format, ...) {
         services::CoreLockGuard guard(MV_LOCK_PRINT);
         va_list args;
         va_start(args, format);
-        int written = std::vsnprintf(g_format_buffer, kFormatBufferSize, format != nullptr ? format : "", args);
+        format_into_buffer(format, args);
         va_end(args);
-        if (written < 0) g_format_buffer[0] = '\0';
         text = g_format_buffer;
         if (core().init_done) record_line(level, "[POPUP] " + text.substr(0, 1023));
         if (!remember_popup_text(text)) return 1;

@@ -40,6 +40,19 @@ struct SystemFolders {
 
 using LibraryHandle = void*;
 
+// What the core reports about the machine it runs on.
+struct PlatformIdentity {
+    int32_t platform_id = 10;  // 10: "LINUX"
+    int32_t size_class = 2;    // 2: "LARGE"
+    std::string device_model = "PC";
+};
+
+// The outcome of asking for the single-instance lock of a program id.
+enum class InstanceLock {
+    Created,  // no other instance holds it; this process now does, until it ends
+    Exists,   // another running instance holds it
+};
+
 // Thrown by hosts whose exit_process must not end the test process.
 struct ProcessExit {
     int code;
@@ -76,6 +89,22 @@ public:
     // Folder of the running executable, with a trailing '/'.
     virtual std::string executable_folder() = 0;
     virtual SystemFolders system_folders() = 0;
+
+    // The platform, its size class and device model.
+    virtual PlatformIdentity platform_identity() = 0;
+    // A stable per-machine id text; empty when the machine has none.
+    virtual std::string machine_id() = 0;
+
+    // The system clipboard, in the core's 8-bit code page (Windows-1252). Getting
+    // gives the empty text when the clipboard holds no text.
+    virtual void set_clipboard_text(const std::string& text) = 0;
+    virtual std::string clipboard_text() = 0;
+
+    // The single-instance lock named after a program id.
+    virtual InstanceLock open_or_create_instance_lock(const std::string& id) = 0;
+    // Finds a top-level window whose title equals `title` exactly (Windows-1252),
+    // brings it to the front and restores it; false when there is none.
+    virtual bool raise_window_titled(const std::string& title) = 0;
 
     // Ends the process at once with the code (no shutdown sequence).
     [[noreturn]] virtual void exit_process(int code) = 0;

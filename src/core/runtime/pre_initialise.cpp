@@ -63,7 +63,7 @@ bool pre_initialise() {
 
     services::create_core_locks();
 
-    platform::fill_platform_information();
+    platform::FillPlatformInformation();
 
     fs::register_file_openers();
     fs::build_roots();

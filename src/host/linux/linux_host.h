@@ -37,6 +37,13 @@ class LinuxHost : public Host {
     std::string executable_folder() override;
     SystemFolders system_folders() override;
 
+    PlatformIdentity platform_identity() override;
+    std::string machine_id() override;
+    void set_clipboard_text(const std::string& text) override;
+    std::string clipboard_text() override;
+    InstanceLock open_or_create_instance_lock(const std::string& id) override;
+    bool raise_window_titled(const std::string& title) override;
+
     [[noreturn]] void exit_process(int code) override;
 
   private:
@@ -45,6 +52,7 @@ class LinuxHost : public Host {
 
     bool sdl_started_ = false;
     bool video_started_ = false;
+    std::string own_clipboard_;  // used when SDL's video (and its clipboard) did not start
     EventTranslator events_;
 };
 

@@ -122,6 +122,35 @@ void ScriptedHost::unload_library(LibraryHandle library) {
     ++unloads_;
 }
 
+void ScriptedHost::set_clipboard_text(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    clipboard_ = text;
+}
+
+std::string ScriptedHost::clipboard_text() {
+    std::lock_guard lock(mutex_);
+    return clipboard_;
+}
+
+InstanceLock ScriptedHost::open_or_create_instance_lock(const std::string& id) {
+    std::lock_guard lock(mutex_);
+    for (const auto& held : held_elsewhere_)
+        if (held == id) return InstanceLock::Exists;
+    created_locks_.push_back(id);
+    return InstanceLock::Created;
+}
+
+bool ScriptedHost::raise_window_titled(const std::string& title) {
+    std::lock_guard lock(mutex_);
+    for (const auto& window : windows_) {
+        if (window == title) {
+            raised_.push_back(window);
+            return true;
+        }
+    }
+    return false;
+}
+
 void ScriptedHost::exit_process(int code) { throw ProcessExit{code}; }
 
 }  // namespace mirvo::host

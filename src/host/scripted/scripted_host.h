@@ -53,6 +53,14 @@ public:
     std::vector<std::string> loaded_names() const;
     int32_t unload_count() const { return unloads_; }
 
+    void set_platform_identity(const PlatformIdentity& identity) { identity_ = identity; }
+    void set_machine_id(const std::string& id) { machine_id_ = id; }
+    // Instance locks held by "other processes", and the top-level windows' titles.
+    void hold_instance_lock_elsewhere(const std::string& id) { held_elsewhere_.push_back(id); }
+    void add_window(const std::string& title) { windows_.push_back(title); }
+    std::vector<std::string> raised_windows() const { return raised_; }
+    std::vector<std::string> created_instance_locks() const { return created_locks_; }
+
     void set_executable_folder(const std::string& folder) { exe_folder_ = folder; }
     void set_system_folders(const SystemFolders& folders) { folders_ = folders; }
 
@@ -69,6 +77,12 @@ public:
     std::string last_library_error() override { return last_error_; }
     std::string executable_folder() override { return exe_folder_; }
     SystemFolders system_folders() override { return folders_; }
+    PlatformIdentity platform_identity() override { return identity_; }
+    std::string machine_id() override { return machine_id_; }
+    void set_clipboard_text(const std::string& text) override;
+    std::string clipboard_text() override;
+    InstanceLock open_or_create_instance_lock(const std::string& id) override;
+    bool raise_window_titled(const std::string& title) override;
     [[noreturn]] void exit_process(int code) override;
 
 private:
@@ -89,6 +103,13 @@ private:
     std::string last_error_;
     std::string exe_folder_ = "/nonexistent/";
     SystemFolders folders_;
+    PlatformIdentity identity_;
+    std::string machine_id_ = "0123456789ab";
+    std::string clipboard_;
+    std::vector<std::string> held_elsewhere_;
+    std::vector<std::string> created_locks_;
+    std::vector<std::string> windows_;
+    std::vector<std::string> raised_;
 };
 
 }  // namespace mirvo::host

@@ -8,6 +8,7 @@
 #include "levels.h"
 #include "program.h"
 #include "records.h"
+#include "core_context.h"
 #include "types.h"
 
 #endif

@@ -90,6 +90,10 @@ public:
     virtual std::string executable_folder() = 0;
     virtual SystemFolders system_folders() = 0;
 
+    // The installed DirectX version as (major << 16) | (minor << 8) | letter, 0 when
+    // it is not installed; none when detection failed.
+    virtual std::optional<uint32_t> directx_version() { return 0u; }
+
     // The platform, its size class and device model.
     virtual PlatformIdentity platform_identity() = 0;
     // A stable per-machine id text; empty when the machine has none.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "platform/core_context.h"
 #include "mirvo/levels.h"
 #include "runtime/core_state.h"
 #include "runtime/interface_table.h"
@@ -25,6 +26,8 @@ void bind_record(ProgramInterface* record) {
     record->command_line = core().command_line.c_str();
     record->frame_ms = 8;
     set_program(record);
+    platform::core_context().core = interface_table();
+    platform::core_context().program = record;
 }
 
 }  // namespace

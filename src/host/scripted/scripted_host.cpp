@@ -1,6 +1,11 @@
 // The test host's virtual clock, message queue, boxes and in-process libraries.
 #include "host/scripted/scripted_host.h"
 
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+
 namespace mirvo::host {
 
 ScriptedHost::ScriptedHost() = default;
@@ -98,6 +103,18 @@ LibraryHandle ScriptedHost::load_library(const std::string& name) {
     std::string file = library_file_name(name);
     loaded_names_.push_back(file);
     auto it = libraries_.find(file);
+    if (it == libraries_.end() && real_libraries_ && file.find('/') != std::string::npos) {
+        if (void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+            real_handles_.push_back(handle);
+            last_error_code_ = 0;
+            last_error_.clear();
+            return handle;
+        }
+        const char* error = ::dlerror();
+        last_error_code_ = ::access(file.c_str(), F_OK) == 0 ? 193 : 126;
+        last_error_ = error != nullptr ? error : file;
+        return nullptr;
+    }
     if (it == libraries_.end()) {
         last_error_code_ = 126;
         last_error_ = file + ": cannot open shared object file: No such file or directory";
@@ -111,6 +128,8 @@ LibraryHandle ScriptedHost::load_library(const std::string& name) {
 void* ScriptedHost::find_symbol(LibraryHandle library, const char* symbol) {
     if (library == nullptr) return nullptr;
     std::lock_guard lock(mutex_);
+    if (std::find(real_handles_.begin(), real_handles_.end(), library) != real_handles_.end())
+        return ::dlsym(library, symbol);
     auto* fake = static_cast<FakeLibrary*>(library);
     auto it = fake->symbols.find(symbol);
     return it == fake->symbols.end() ? nullptr : it->second;
@@ -120,6 +139,11 @@ void ScriptedHost::unload_library(LibraryHandle library) {
     if (library == nullptr) return;
     std::lock_guard lock(mutex_);
     ++unloads_;
+    auto real = std::find(real_handles_.begin(), real_handles_.end(), library);
+    if (real != real_handles_.end()) {
+        real_handles_.erase(real);
+        ::dlclose(library);
+    }
 }
 
 void ScriptedHost::set_clipboard_text(const std::string& text) {

@@ -48,7 +48,12 @@ public:
     void queue_box_answer(BoxAnswer answer);
     std::vector<Box> boxes() const;
 
+    // Libraries are looked up by their mapped file name ("x.dll" -> "x.so"), with
+    // the folder when the core asks with one. With real libraries allowed, a name
+    // that is not registered and has a folder is opened from disk.
     void add_library(const std::string& name, FakeLibrary library);
+    void allow_real_libraries(bool allow) { real_libraries_ = allow; }
+    void set_directx_version(std::optional<uint32_t> version) { directx_ = version; }
     // The names the core tried to load, in order.
     std::vector<std::string> loaded_names() const;
     int32_t unload_count() const { return unloads_; }
@@ -77,6 +82,7 @@ public:
     std::string last_library_error() override { return last_error_; }
     std::string executable_folder() override { return exe_folder_; }
     SystemFolders system_folders() override { return folders_; }
+    std::optional<uint32_t> directx_version() override { return directx_; }
     PlatformIdentity platform_identity() override { return identity_; }
     std::string machine_id() override { return machine_id_; }
     void set_clipboard_text(const std::string& text) override;
@@ -104,6 +110,9 @@ private:
     std::string exe_folder_ = "/nonexistent/";
     SystemFolders folders_;
     PlatformIdentity identity_;
+    bool real_libraries_ = false;
+    std::vector<LibraryHandle> real_handles_;
+    std::optional<uint32_t> directx_ = 0u;
     std::string machine_id_ = "0123456789ab";
     std::string clipboard_;
     std::vector<std::string> held_elsewhere_;

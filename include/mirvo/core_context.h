@@ -1,0 +1,32 @@
+/* The core context: the record whose address the renderer, input and sound
+   libraries receive at initialisation. */
+#ifndef MIRVO_CORE_CONTEXT_H
+#define MIRVO_CORE_CONTEXT_H
+
+#include "types.h"
+
+MV_BEGIN_DECLS
+
+struct MirvoInterface;
+struct ProgramInterface;
+struct DesktopInfo;
+struct ImageLoader;
+
+typedef struct CoreContext {
+    struct MirvoInterface* core;     /* the interface table */
+    struct ProgramInterface* program;
+    struct DesktopInfo* desktop;
+    struct ImageLoader* image_loader;
+    /* The main window of the host: an SDL_Window* on Linux, null while there is
+       none. A re-initialisation may rebuild the window: read it at every use. */
+    void* host_window;
+} CoreContext;
+
+#if MV_LAYOUT_32
+MV_STATIC_ASSERT(offsetof(CoreContext, image_loader) == 12, "CoreContext.image_loader");
+MV_STATIC_ASSERT(offsetof(CoreContext, host_window) == 16, "CoreContext.host_window");
+#endif
+
+MV_END_DECLS
+
+#endif

@@ -2,8 +2,11 @@
 #ifndef MIRVO_MIRVO_H
 #define MIRVO_MIRVO_H
 
+#include "backends.h"
+#include "bitmap.h"
 #include "core_locks.h"
 #include "event.h"
+#include "file.h"
 #include "interface.h"
 #include "levels.h"
 #include "program.h"

@@ -12,12 +12,12 @@
 MV_BEGIN_DECLS
 
 /* Reached only through pointers the core hands out. */
-typedef struct Bitmap Bitmap;         /* image record shared with program and renderer */
+typedef struct Bitmap Bitmap;         /* image record, completed in bitmap.h */
 typedef struct Font Font;             /* font with its glyph table */
 typedef struct Sound Sound;           /* sound table entry */
 typedef struct Shader Shader;         /* shader table entry */
 typedef struct Mutex Mutex;           /* recursive named lock */
-typedef struct FileHandle FileHandle; /* open file: name, size, inner file */
+typedef struct FileHandle FileHandle; /* open file, completed in file.h */
 
 /* Provided by the caller and filled in by the core; completed with the file-system code. */
 typedef struct HttpBuffer HttpBuffer; /* response of HttpRequest */

@@ -6,14 +6,28 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mirvo::host {
 
-// Window-procedure messages, translated by the host from its native events.
+// Window-procedure messages, translated by the host from its native events. Keys
+// are Windows virtual-key codes; characters are single Windows-1252 bytes.
 enum class MessageKind {
-    Quit,   // the application was asked to end (ends message draining only)
-    Close,  // the main window's close request (interrupt or termination signal included)
+    Quit,         // the application was asked to end (ends message draining only)
+    Close,        // the main window's close request (interrupt or termination signal included)
+    KeyDown,      // a: virtual-key code (repeats arrive as further KeyDown)
+    KeyUp,        // a: virtual-key code
+    SysKeyDown,   // a: virtual-key code, pressed with Alt held (and Alt itself)
+    SysKeyUp,     // a: virtual-key code
+    Char,         // a: the character (1 to 255)
+    MouseMove,    // a, b: client position
+    ButtonDown,   // a, b: client position; c: 0 left, 1 right, 2 middle
+    ButtonUp,     // as ButtonDown
+    Wheel,        // c: signed delta in units of 120 a notch
+    Activate,     // a: 1 active, 0 inactive; b: 1 minimised
+    Maximize,     // a, b: the new client size
+    DropFile,     // text: the first dropped file's path
 };
 
 struct Message {
@@ -24,6 +38,49 @@ struct Message {
     int32_t d = 0;
     std::string text;
 };
+
+inline Message make_message(MessageKind kind, int32_t a = 0, int32_t b = 0, int32_t c = 0,
+                            std::string text = {}) {
+    Message message;
+    message.kind = kind;
+    message.a = a;
+    message.b = b;
+    message.c = c;
+    message.text = std::move(text);
+    return message;
+}
+
+// The main window as the core lays it out.
+struct WindowSpec {
+    std::string title;         // Windows-1252
+    int32_t client_width = 0;  // the back buffer's size
+    int32_t client_height = 0;
+    bool fullscreen = false;       // a display mode change to the client size
+    bool borderless = false;       // a popup without frame (full screen, or as tall as the screen)
+    bool maximise_box = false;     // the user may maximise it
+    int32_t x = 0, y = 0;          // windowed: the outer (frame) position on the screen
+    bool accept_dropped_files = false;
+};
+
+// Sizes of the window frame: the sizing border and the caption.
+struct FrameMetrics {
+    int32_t frame_width = 4;
+    int32_t frame_height = 4;
+    int32_t caption_height = 23;
+};
+
+struct ScreenSize {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// The named cursors the core knows.
+enum class CursorShape {
+    Arrow, FingerPoint, SamplePipet, IBeam, Wait, Cross, UpArrow,
+    SizeNWSE, SizeNESW, SizeWE, SizeNS, SizeAll, No, Help,
+};
+
+using CursorHandle = void*;
 
 enum class BoxButtons { Ok, OkCancel, YesNoCancel };
 enum class BoxIcon { None, Warning };
@@ -70,6 +127,21 @@ public:
 
     // Wall-clock time in seconds since 1970-01-01 00:00 UTC.
     virtual int64_t epoch_seconds();
+
+    // The main window: one at a time. create_window returns false when it cannot
+    // be made; native_window is the system's handle (an SDL_Window* on Linux).
+    virtual bool create_window(const WindowSpec& spec) = 0;
+    virtual void destroy_window() = 0;
+    virtual void* native_window() = 0;
+    // The frame sizes of the current window, or fixed ones where the system cannot
+    // tell (before a window is shown, or without a display).
+    virtual FrameMetrics frame_metrics() = 0;
+    // The desktop's size (the primary display's current mode).
+    virtual ScreenSize screen_size() = 0;
+
+    // Cursors: made once, shown by handle; null hides the cursor.
+    virtual CursorHandle create_cursor(CursorShape shape) = 0;
+    virtual void show_cursor(CursorHandle cursor) = 0;
 
     // Next waiting window message, if any.
     virtual std::optional<Message> poll_message() = 0;

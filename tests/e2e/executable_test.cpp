@@ -45,7 +45,7 @@ protected:
         fs::path errors = root_ / "stderr.txt";
         std::string command = "cd '" + (root_ / "game").string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
                               "-u SDL_VIDEODRIVER HOME='" + root_.string() + "' XDG_DATA_HOME='" +
-                              data.string() + "' MIRVO_NONINTERACTIVE=1 ./mirvo " + arguments +
+                              data.string() + "' MIRVO_NONINTERACTIVE=1 LSAN_OPTIONS=suppressions=" MIRVO_LSAN_SUPPRESSIONS " ./mirvo " + arguments +
                               " > /dev/null 2> '" + errors.string() + "'";
         int status = std::system(command.c_str());
         int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
@@ -66,6 +66,8 @@ TEST_F(Executable, RunsFramesAndWritesItsLog) {
     EXPECT_NE(text.find("] [Worker]> worker says hi\n"), std::string::npos) << text;
     EXPECT_NE(text.find("] fixture exit after 5 frames\n"), std::string::npos) << text;
     EXPECT_NE(text.find("] Unloading ProgImp Library.\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("] = Mirvo Created Window (320x240).\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("] Mirvo Destroying Window.\n"), std::string::npos) << text;
     EXPECT_NE(result.errors.find("mirvo: log written to " + log.string()), std::string::npos) << result.errors;
 }
 

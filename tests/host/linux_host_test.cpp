@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -403,10 +405,122 @@ TEST(EventTranslator, GivesEachSignalAndWindowCloseOneClose) {
         SCOPED_TRACE(c.what);
         EventTranslator translator;
         for (size_t i = 0; i < c.events.size(); ++i) {
-            const std::optional<Message> message = translator.translate(c.events[i]);
-            EXPECT_EQ(message ? Kind(message->kind) : none, c.expected[i]) << "event " << i;
+            std::deque<Message> out;
+            translator.translate(c.events[i], out);
+            EXPECT_LE(out.size(), 1u);
+            EXPECT_EQ(out.empty() ? none : Kind(out.front().kind), c.expected[i]) << "event " << i;
         }
     }
+}
+
+SDL_Event key_event(Uint32 type, SDL_Scancode scancode, SDL_Keycode sym, Uint16 mod) {
+    SDL_Event event{};
+    event.type = type;
+    event.key.keysym.scancode = scancode;
+    event.key.keysym.sym = sym;
+    event.key.keysym.mod = mod;
+    return event;
+}
+
+struct Translated {
+    MessageKind kind;
+    int32_t a;
+};
+
+std::vector<Translated> translate_all(const std::vector<SDL_Event>& events) {
+    EventTranslator translator;
+    std::deque<Message> out;
+    for (const SDL_Event& event : events) translator.translate(event, out);
+    std::vector<Translated> result;
+    for (const Message& message : out) result.push_back({message.kind, message.a});
+    return result;
+}
+
+TEST(EventTranslator, KeysGiveVirtualKeyCodesAndControlCharacters) {
+    struct Case {
+        const char* what;
+        SDL_Event event;
+        std::vector<Translated> expected;
+    };
+    const Case cases[] = {
+        {"letter", key_event(SDL_KEYDOWN, SDL_SCANCODE_A, SDLK_a, 0), {{MessageKind::KeyDown, 'A'}}},
+        {"letter up", key_event(SDL_KEYUP, SDL_SCANCODE_A, SDLK_a, 0), {{MessageKind::KeyUp, 'A'}}},
+        {"right shift", key_event(SDL_KEYDOWN, SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, 0), {{MessageKind::KeyDown, 16}}},
+        {"left control", key_event(SDL_KEYDOWN, SDL_SCANCODE_LCTRL, SDLK_LCTRL, 0), {{MessageKind::KeyDown, 17}}},
+        {"right alt", key_event(SDL_KEYDOWN, SDL_SCANCODE_RALT, SDLK_RALT, KMOD_RALT), {{MessageKind::SysKeyDown, 18}}},
+        {"F9", key_event(SDL_KEYDOWN, SDL_SCANCODE_F9, SDLK_F9, 0), {{MessageKind::KeyDown, 120}}},
+        {"backspace", key_event(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE, 0),
+         {{MessageKind::KeyDown, 8}, {MessageKind::Char, 8}}},
+        {"tab", key_event(SDL_KEYDOWN, SDL_SCANCODE_TAB, SDLK_TAB, 0), {{MessageKind::KeyDown, 9}, {MessageKind::Char, 9}}},
+        {"return", key_event(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN, 0),
+         {{MessageKind::KeyDown, 13}, {MessageKind::Char, 13}}},
+        {"escape", key_event(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, 0),
+         {{MessageKind::KeyDown, 27}, {MessageKind::Char, 27}}},
+        {"ctrl+c", key_event(SDL_KEYDOWN, SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL),
+         {{MessageKind::KeyDown, 'C'}, {MessageKind::Char, 3}}},
+        {"alt+return", key_event(SDL_KEYDOWN, SDL_SCANCODE_RETURN, SDLK_RETURN, KMOD_LALT),
+         {{MessageKind::SysKeyDown, 13}}},
+        {"unknown key", key_event(SDL_KEYDOWN, SDL_SCANCODE_AUDIOPLAY, SDLK_AUDIOPLAY, 0), {}},
+    };
+    for (const Case& c : cases) {
+        auto got = translate_all({c.event});
+        ASSERT_EQ(got.size(), c.expected.size()) << c.what;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].kind, c.expected[i].kind) << c.what;
+            EXPECT_EQ(got[i].a, c.expected[i].a) << c.what;
+        }
+    }
+}
+
+TEST(EventTranslator, TextBecomesWindows1252CharactersAndDropsReportTheirFirstFile) {
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "a\xc3\xa9\xe2\x82\xac\xe4\xbd\xa0?");  // a, e-acute, euro, a CJK character, ?
+    auto got = translate_all({text});
+    std::vector<int32_t> characters;
+    for (const auto& t : got) characters.push_back(t.a);
+    EXPECT_EQ(characters, (std::vector<int32_t>{'a', 0xE9, 0x80, '?'}));
+
+    std::vector<SDL_Event> drop;
+    SDL_Event begin{};
+    begin.type = SDL_DROPBEGIN;
+    drop.push_back(begin);
+    for (const char* name : {"/tmp/one.png", "/tmp/two.png", "/tmp/three.png"}) {
+        SDL_Event file{};
+        file.type = SDL_DROPFILE;
+        file.drop.file = SDL_strdup(name);
+        drop.push_back(file);
+    }
+    SDL_Event complete{};
+    complete.type = SDL_DROPCOMPLETE;
+    drop.push_back(complete);
+    EventTranslator translator;
+    std::deque<Message> out;
+    for (const SDL_Event& event : drop) translator.translate(event, out);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].kind, MessageKind::DropFile);
+    EXPECT_EQ(out[0].text, "/tmp/one.png");
+}
+
+TEST(EventTranslator, MouseButtonsAndWheel) {
+    SDL_Event down{};
+    down.type = SDL_MOUSEBUTTONDOWN;
+    down.button.button = SDL_BUTTON_RIGHT;
+    down.button.x = 10;
+    down.button.y = 20;
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -2;
+    EventTranslator translator;
+    std::deque<Message> out;
+    translator.translate(down, out);
+    translator.translate(wheel, out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].kind, MessageKind::ButtonDown);
+    EXPECT_EQ(out[0].c, 1);
+    EXPECT_EQ(out[0].b, 20);
+    EXPECT_EQ(out[1].kind, MessageKind::Wheel);
+    EXPECT_EQ(out[1].c, -240);
 }
 
 TEST_F(LinuxHostTest, TurnsInterruptAndTerminationIntoMessages) {

@@ -26,13 +26,14 @@ TEST(InterfaceTable, EveryEntryIsFilledAndSharedEntriesAreEqual) {
 TEST(InterfaceTable, PlaceholdersLogTheirNameAndReturnZero) {
     CoreHarness harness;
     harness.frames = 1;
+    harness.configure = [](ProgramInterface& record) { record.no_sound = 1; };  // no sound library error
     void* font = reinterpret_cast<void*>(1);
     int32_t count = -1;
     harness.on_init = [&] {
         MirvoInterface* mv = harness.mv();
         font = mv->GetFont("core/console.mft");
-        count = mv->GetSearchPathCount();
-        mv->TellFile2(nullptr);
+        count = mv->SoundImpOp16(0);
+        mv->SoundImpOp9(0);
         mv->ShaderTable->SetShader(nullptr);
         return true;
     };
@@ -40,8 +41,7 @@ TEST(InterfaceTable, PlaceholdersLogTheirNameAndReturnZero) {
     EXPECT_EQ(font, nullptr);
     EXPECT_EQ(count, 0);
     EXPECT_TRUE(harness.logged("mv->GetFont is not available yet"));
-    EXPECT_TRUE(harness.logged("mv->GetSearchPathCount is not available yet"));
-    EXPECT_TRUE(harness.logged("mv->TellFile is not available yet")) << "entry 42 is entry 38";
+    EXPECT_TRUE(harness.logged("mv->SoundImpOp16 is not available yet"));
     EXPECT_TRUE(harness.logged("mv->SetShader is not available yet"));
     EXPECT_EQ(harness.summary_line().substr(0, 21), "MIRVO log: 4 errors, ") << "logged at ERROR";
 }

@@ -1,11 +1,32 @@
-// File openers. Until files can be opened through the interface no opener is
-// registered and no file can be left open.
+// The opener chain. It is filled before any other thread exists and not changed
+// while the core runs, so readers take no lock.
 #include "fs/file_openers.h"
+
+#include "fs/disk_opener.h"
+#include "fs/open_files.h"
+#include "fs/pak_opener.h"
+#include "fs/search_paths.h"
 
 namespace mirvo::fs {
 
-void register_file_openers() {}
-void close_file_openers() {}
-int32_t open_file_count() { return 0; }
+namespace {
+std::vector<FileOpener*> g_chain;
+}  // namespace
+
+void register_file_openers() {
+    g_chain.clear();
+    reset_open_file_count();
+    clear_search_paths();
+    g_chain.push_back(start_package_opener());
+    g_chain.push_back(disk_opener());
+}
+
+void close_file_openers() {
+    for (FileOpener* opener : g_chain) opener->ops->release(opener);
+}
+
+const std::vector<FileOpener*>& file_openers() {
+    return g_chain;
+}
 
 }  // namespace mirvo::fs

@@ -1,15 +1,19 @@
-// File openers and the count of files left open.
+// The opener chain: the back ends OpenFile asks in order (package files, then the
+// disk), filled when the file system starts and released at shutdown.
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "mirvo/file.h"
 
 namespace mirvo::fs {
 
-// Registers the file openers (file-system start).
+// Fills the chain (file-system start); a new run in the same process starts afresh.
 void register_file_openers();
-// Calls the close operation of every registered opener (shutdown).
+// Calls release on every opener in chain order (shutdown).
 void close_file_openers();
-// Files opened and not yet closed.
-int32_t open_file_count();
+// The chain, in order.
+const std::vector<FileOpener*>& file_openers();
 
 }  // namespace mirvo::fs

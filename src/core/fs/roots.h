@@ -1,21 +1,40 @@
-// Host folders behind the virtual prefixes "res://" and "user://", and folder
-// creation on the host. The search paths, openers and packages build on these.
+// The five host folders behind the virtual prefixes, the mapping between virtual
+// names and host paths, and folder creation and file deletion on the host.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "mirvo/types.h"
 
 namespace mirvo::fs {
 
-// Builds the roots from the host's folders and the program's folder names.
-void build_roots();
-// The host folder of root 0 (user data) and root 3 (resources), no trailing '/'.
-std::string user_root();
-std::string resource_root();
+// Root indices: user data, shared user data, documents, resources, desktop.
+enum RootIndex : int { kUserRoot = 0, kSharedRoot, kDocumentsRoot, kResourceRoot, kDesktopRoot };
+inline constexpr int kRootCount = 5;
 
-// Host path of a prefixed virtual name ("res://", "user://"); empty for any other.
+// Builds the roots from the host's folders and the program's folder names. Runs when
+// the file system starts and again once the program and its configuration are known.
+void build_roots();
+// A root's host folder: forward slashes, no trailing '/'; empty when the host has none.
+std::string root(int index);
+
+// The host path of a prefixed virtual name whose word is "res", "user" or "http";
+// empty for relative names, other words and roots the host does not have.
 std::string host_path(const std::string& virtual_name);
 
-// Creates every missing folder along a virtual folder name.
+// The virtual name of a host path inside a root: the first root, in index order, that
+// starts the path at a folder boundary gives the prefix. Empty when none does.
+std::string virtual_from_host(const std::string& host);
+
+// Creates every missing folder along a host path that lies inside a root, under
+// CREATE_DIR. Nothing is logged.
+void create_host_folders(const std::string& host);
+// The same for a prefixed virtual folder name.
 void create_folders(const std::string& virtual_folder);
+
+// Interface slots 27 and 32.
+bool8 CreateDir(const char* name);
+bool8 DeleteFile(const char* name);
 
 }  // namespace mirvo::fs

@@ -1,23 +1,243 @@
-// The main window. Until the window is built, creating and destroying it succeed
-// without a window, and the only message handled is the close request.
+// The main window: created through the host with the layout of the applied
+// parameters, and the window procedure that turns host messages into input
+// states and program events.
 #include "platform/main_window.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 #include "mirvo/event.h"
+#include "mirvo/levels.h"
+#include "platform/core_context.h"
+#include "platform/implementation_libraries.h"
+#include "platform/input_state.h"
+#include "platform/window_layout.h"
+#include "runtime/core_state.h"
+#include "runtime/interface_table.h"
 #include "runtime/lifecycle.h"
+#include "runtime/log.h"
 #include "runtime/program_binding.h"
 
 namespace mirvo::platform {
 
-bool create_main_window() { return true; }
-void destroy_main_window() {}
-void load_mouse_cursors() {}
+namespace {
 
-void handle_window_message(const host::Message& message) {
-    if (message.kind == host::MessageKind::Close) {
-        CoreEvent event{};
-        event.type = MV_EVENT_CLOSE;
-        if (runtime::dispatch_event(event) != MV_CLOSE_KEEP_OPEN) runtime::Quit();
+bool g_window_exists = false;
+int32_t g_last_x = 0;
+int32_t g_last_y = 0;
+
+struct CursorEntry {
+    const char* name = nullptr;
+    host::CursorHandle cursor = nullptr;
+};
+CursorEntry g_cursors[32];
+host::CursorHandle g_shown_cursor = nullptr;
+
+constexpr int32_t kButtonCodes[3] = {510, 511, 512};
+
+CoreEvent pointer_event(int32_t type, int32_t x, int32_t y) {
+    CoreEvent event{};
+    event.type = type;
+    event.arg.i = 0;  // pointer 0: the system mouse
+    event.x.i = x;
+    event.y.i = y;
+    return event;
+}
+
+// Asks for the same parameters with another window mode (Alt+Return, maximise).
+void request_window_mode(bool windowed) {
+    ParameterBlock block = runtime::program()->parameters;
+    block.windowed = windowed ? 1 : 0;
+    runtime::interface_table()->SetVideoMode(block);
+}
+
+int32_t on_dropped_file(const std::string& file) {
+    std::string path = file.substr(0, 511);
+    if (path.empty()) return 0;
+    runtime::Print("Dropped file '%s'", path.c_str());
+    std::replace(path.begin(), path.end(), '\\', '/');
+    static char point[512];
+    static char path_text[512];
+    point[0] = '\0';  // the host gives no drop point
+    std::snprintf(path_text, sizeof path_text, "%s", path.c_str());
+    CoreEvent event{};
+    event.type = MV_EVENT_FILE_DROPPED;
+    event.arg.p = const_cast<char*>("FILE_DRAGGED");
+    event.x.p = path_text;
+    event.y.p = point;
+    runtime::dispatch_event(event);
+    return 0;
+}
+
+}  // namespace
+
+bool create_main_window() {
+    if (g_window_exists) {
+        runtime::Log(MV_LEVEL_SYSTEM, "Window already created.\n");
+        return true;
     }
+    host::Host& host = host::current();
+    const ParameterBlock& applied = runtime::core().applied_parameters;
+    host::WindowSpec spec = layout_window(applied.width, applied.height, applied.windowed != 0,
+                                          host.screen_size(), host.frame_metrics());
+    ProgramInterface* prog = runtime::program();
+    spec.title.assign(prog->title, ::strnlen(prog->title, sizeof prog->title));
+    spec.accept_dropped_files = runtime::core().boot.developer_mode;
+    if (!host.create_window(spec)) {
+        runtime::Print("! Mirvo FAILED to Create Window.\n");
+        return false;
+    }
+    g_window_exists = true;
+    core_context().host_window = host.native_window();
+    set_active(true);  // the new window has the focus
+    runtime::Print("= Mirvo Created Window (%dx%d).\n", applied.width, applied.height);
+    return true;
+}
+
+void destroy_main_window() {
+    if (!g_window_exists) return;
+    runtime::Log(MV_LEVEL_SYSTEM, "Mirvo Destroying Window.\n");
+    g_window_exists = false;
+    core_context().host_window = nullptr;
+    host::current().destroy_window();
+}
+
+void load_mouse_cursors() {
+    using Shape = host::CursorShape;
+    static const std::pair<const char*, Shape> kTable[14] = {
+        {"ARROW", Shape::Arrow},       {"FINGER_POINT", Shape::FingerPoint},
+        {"SAMPLE_PIPET", Shape::SamplePipet}, {"IBEAM", Shape::IBeam},
+        {"WAIT", Shape::Wait},         {"CROSS", Shape::Cross},
+        {"UPARROW", Shape::UpArrow},   {"SIZENWSE", Shape::SizeNWSE},
+        {"SIZENESW", Shape::SizeNESW}, {"SIZEWE", Shape::SizeWE},
+        {"SIZENS", Shape::SizeNS},     {"SIZEALL", Shape::SizeAll},
+        {"NO", Shape::No},             {"HELP", Shape::Help}};
+    for (CursorEntry& entry : g_cursors) entry = CursorEntry{};
+    for (int i = 0; i < 14; ++i)
+        g_cursors[i] = CursorEntry{kTable[i].first, host::current().create_cursor(kTable[i].second)};
+}
+
+void* SetMouseCursor(const char* name) {
+    host::CursorHandle previous = g_shown_cursor;
+    if (runtime::core().hide_cursor || name == nullptr || std::strcmp(name, "NULL") == 0) {
+        g_shown_cursor = nullptr;
+        host::current().show_cursor(nullptr);
+        return previous;
+    }
+    for (const CursorEntry& entry : g_cursors) {
+        if (entry.name != nullptr && std::strcmp(entry.name, name) == 0) {
+            // A cursor the host could not make (no display) leaves the pointer as it is.
+            if (entry.cursor == nullptr) return previous;
+            g_shown_cursor = entry.cursor;
+            host::current().show_cursor(entry.cursor);
+            return previous;
+        }
+    }
+    // Unknown names show the arrow; without an arrow entry (cursors not loaded yet)
+    // nothing changes, so this never recurses.
+    if (std::strcmp(name, "ARROW") != 0) return SetMouseCursor("ARROW");
+    return previous;
+}
+
+void set_active(bool active) {
+    runtime::CoreState& state = runtime::core();
+    if (state.active == active) return;
+    state.active = active;
+    if (!state.quit) {
+        CoreEvent event{};
+        event.type = MV_EVENT_ACTIVATION;
+        event.arg.i = active ? 0 : 1;
+        runtime::dispatch_event(event);
+    }
+    ProgramInterface* prog = runtime::program();
+    RendImp* renderer = renderer_imp();
+    if (renderer != nullptr && prog != nullptr && prog->renderer_ready && renderer->ops->SetActive != nullptr)
+        renderer->ops->SetActive(renderer, active ? 1 : 0);
+    InputImp* const* inputs = input_imps();
+    for (int32_t i = 0; i < input_imp_count(); ++i)
+        if (inputs[i]->ops->InputSetActive != nullptr) inputs[i]->ops->InputSetActive(inputs[i], active ? 1 : 0);
+    for (int32_t code = 0; code <= 254; ++code) SetInputState(code, 0);
+}
+
+int32_t handle_window_message(const host::Message& message) {
+    using Kind = host::MessageKind;
+    runtime::CoreState& state = runtime::core();
+    switch (message.kind) {
+        case Kind::Quit:
+            return 0;
+        case Kind::Close: {
+            CoreEvent event{};
+            event.type = MV_EVENT_CLOSE;
+            if (runtime::dispatch_event(event) == MV_CLOSE_KEEP_OPEN) return 0;
+            runtime::Quit();
+            return 1;
+        }
+        case Kind::KeyDown:
+        case Kind::KeyUp: {
+            bool down = message.kind == Kind::KeyDown;
+            SetInputState(message.a, down ? 3 : 0);
+            CoreEvent event{};
+            event.type = down ? MV_EVENT_KEY_DOWN : MV_EVENT_KEY_UP;
+            event.arg.i = message.a;
+            runtime::dispatch_event(event);
+            return 0;
+        }
+        case Kind::Char: {
+            CoreEvent event{};
+            event.type = MV_EVENT_CHAR;
+            event.arg.i = message.a & 0xFF;
+            runtime::dispatch_event(event);
+            return 0;
+        }
+        case Kind::SysKeyDown:
+            SetInputState(message.a, 3);
+            if (message.a == 18) return 0;  // Alt itself
+            if (message.a == 13) {          // Alt+Return toggles the window mode
+                request_window_mode(runtime::program()->windowed == 0);
+                return 0;
+            }
+            return kDefaultProcessing;
+        case Kind::SysKeyUp:
+            SetInputState(message.a, 0);
+            return message.a == 18 ? 0 : kDefaultProcessing;
+        case Kind::MouseMove:
+            g_last_x = message.a & 0xFFFF;
+            g_last_y = message.b & 0xFFFF;
+            PreparePointerEvent(pointer_event(MV_EVENT_POINTER_MOVE, g_last_x, g_last_y));
+            return kDefaultProcessing;
+        case Kind::ButtonDown:
+        case Kind::ButtonUp: {
+            if (message.c < 0 || message.c > 2) return kDefaultProcessing;
+            bool down = message.kind == Kind::ButtonDown;
+            g_last_x = message.a & 0xFFFF;
+            g_last_y = message.b & 0xFFFF;
+            CoreEvent event = pointer_event(down ? MV_EVENT_BUTTON_DOWN : MV_EVENT_BUTTON_UP, g_last_x, g_last_y);
+            event.button = static_cast<int16_t>(kButtonCodes[message.c]);
+            PreparePointerEvent(event);
+            SetInputState(kButtonCodes[message.c], down ? 3 : 0);
+            // Right button up is answered here, so no context menu follows.
+            return message.c == 1 && !down ? 1 : kDefaultProcessing;
+        }
+        case Kind::Wheel: {
+            CoreEvent event = pointer_event(MV_EVENT_WHEEL, g_last_x, g_last_y);
+            event.wheel = static_cast<int16_t>(message.c);
+            add_to_input_state(507, message.c);
+            PreparePointerEvent(event);
+            return kDefaultProcessing;
+        }
+        case Kind::Activate:
+            if (state.table_built) set_active(message.a != 0 && message.b == 0);
+            return kDefaultProcessing;
+        case Kind::Maximize:
+            if (!state.table_built) return 0;
+            runtime::Log(MV_LEVEL_SYSTEM, "Window maximized: size %dx%d..\n", message.a, message.b);
+            request_window_mode(false);
+            return 0;
+        case Kind::DropFile:
+            return on_dropped_file(message.text);
+    }
+    return kDefaultProcessing;
 }
 
 }  // namespace mirvo::platform

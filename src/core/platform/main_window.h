@@ -1,6 +1,8 @@
-// The main window: creation for the applied parameters, its message handling,
-// cursors and destruction.
+// The main window: creation for the applied parameters, the window procedure,
+// activation, and the named cursors.
 #pragma once
+
+#include <cstdint>
 
 #include "host/host.h"
 
@@ -8,8 +10,18 @@ namespace mirvo::platform {
 
 bool create_main_window();
 void destroy_main_window();
+
+// Fills the cursor table (14 named cursors of 32 entries).
 void load_mouse_cursors();
-// The window procedure: handles one translated host message.
-void handle_window_message(const host::Message& message);
+// Interface slot 21: shows the named cursor; returns the cursor shown before.
+void* SetMouseCursor(const char* name);
+
+// The window procedure: handles one translated host message. Returns the
+// message's result (kDefaultProcessing where the system's own handling applies).
+constexpr int32_t kDefaultProcessing = -1;
+int32_t handle_window_message(const host::Message& message);
+
+// Activation of the main window, with its events and key release.
+void set_active(bool active);
 
 }  // namespace mirvo::platform

@@ -1,6 +1,8 @@
 // The process-wide core state record and the bound program.
 #include "runtime/core_state.h"
 
+#include "platform/input_state.h"
+
 namespace mirvo::runtime {
 
 namespace {
@@ -14,6 +16,7 @@ void reset_core_state() {
     g_core.~CoreState();
     new (&g_core) CoreState();
     g_program = nullptr;
+    platform::reset_input_tables();
 }
 
 ProgramInterface* program() { return g_program; }

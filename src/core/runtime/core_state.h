@@ -31,7 +31,7 @@ struct CoreState {
     uint32_t start_time = 0;
     std::string command_line;
     std::atomic<bool> quit{false};
-    bool active = true;
+    bool active = false;  // the window's activation sets it
     bool init_done = false;
     bool program_initialised = false;
     bool fallback_program = false;

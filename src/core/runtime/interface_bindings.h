@@ -3,6 +3,8 @@
 #pragma once
 
 #include "fs/fs_bindings.h"
+#include "platform/input_state.h"
+#include "platform/main_window.h"
 #include "render/draw_state.h"
 #include "runtime/lifecycle.h"
 #include "runtime/log.h"
@@ -27,6 +29,11 @@
     BIND(IsMainThread, mirvo::services::IsMainThread) \
     BIND(LockMainLoop, mirvo::services::LockMainLoop) \
     BIND(UnlockMainLoop, mirvo::services::UnlockMainLoop) \
+    BIND(SetMouseCursor, mirvo::platform::SetMouseCursor) \
     BIND(Quit, mirvo::runtime::Quit)                 \
+    BIND(GetInputState, mirvo::platform::GetInputState) \
+    BIND(SetInputState, mirvo::platform::SetInputState) \
+    BIND(GetInputValue, mirvo::platform::GetInputValue) \
+    BIND(SetInputValue, mirvo::platform::SetInputValue) \
     BIND(SetAlpha, mirvo::render::SetAlpha)          \
     MV_FS_BINDINGS(BIND)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <deque>
 
+#include "fs/open_files.h"
 #include "fs/roots.h"
 #include "host/host.h"
 #include "mirvo/core_locks.h"
@@ -37,24 +38,36 @@ char g_format_buffer[kFormatBufferSize];  // shared by the three slots, guarded 
 
 int32_t verbose_level() { return core().boot.logging_verbose_level; }
 
+void write_text(FileHandle* file, const std::string& text) {
+    fs::WriteFile(text.data(), static_cast<int32_t>(text.size()), file);
+}
+
 LogEntry stamped_entry(int32_t level, int32_t line, std::string text, std::string thread_name) {
     std::tm t = host::Host::local_time(host::current().epoch_seconds());
     return LogEntry{level,      line,      t.tm_year + 1900, t.tm_mon + 1,   t.tm_mday,
                     t.tm_hour,  t.tm_min,  t.tm_sec,         std::move(text), std::move(thread_name)};
 }
 
+// Opens, appends one line and closes again, through the file system. The caller
+// holds PRINT, so the file system never logs while a lock of its own is held.
 void append_to_file(const LogEntry& entry, bool named_thread) {
-    std::FILE* file = std::fopen(fs::host_path(g_log.file_name).c_str(), "a");
+    FileHandle* file = fs::OpenFile(g_log.file_name.c_str(), "a");
     if (file == nullptr) return;  // this line is missing from the file; history keeps it
-    if (named_thread)
-        std::fprintf(file, "%.4d: [%.2d:%.2d.%.2d] [%s]> %s", entry.line, entry.hour, entry.minute,
-                     entry.second, entry.thread_name.c_str(), entry.text.c_str());
-    else
-        std::fprintf(file, "%.4d: [%.2d:%.2d.%.2d] %s", entry.line, entry.hour, entry.minute,
-                     entry.second, entry.text.c_str());
-    if (entry.text.empty() || entry.text.back() != '\n') std::fputc('\n', file);
-    std::fflush(file);
-    std::fclose(file);
+    char stamp[64];
+    std::string line;
+    if (named_thread) {
+        std::snprintf(stamp, sizeof stamp, "%.4d: [%.2d:%.2d.%.2d] [", entry.line, entry.hour,
+                      entry.minute, entry.second);
+        line = stamp + entry.thread_name + "]> " + entry.text;
+    } else {
+        std::snprintf(stamp, sizeof stamp, "%.4d: [%.2d:%.2d.%.2d] ", entry.line, entry.hour,
+                      entry.minute, entry.second);
+        line = stamp + entry.text;
+    }
+    if (entry.text.empty() || entry.text.back() != '\n') line += '\n';
+    write_text(file, line);
+    fs::FlushFile(file);
+    fs::CloseFile(file);
 }
 
 }  // namespace
@@ -166,20 +179,23 @@ void open_log() {
         int number = 1;
         for (; number <= 9998; ++number) {
             std::snprintf(name, sizeof name, "%s/mirvo-%.4d.log", folder.c_str(), number);
-            std::FILE* existing = std::fopen(fs::host_path(name).c_str(), "rb");
+            FileHandle* existing = fs::OpenFile(name, "rb");
             if (existing == nullptr) break;
-            std::fclose(existing);
+            fs::CloseFile(existing);
         }
         if (number > 9998) std::snprintf(name, sizeof name, "%s/mirvo-%.4d.log", folder.c_str(), 9999);
-        std::FILE* file = std::fopen(fs::host_path(name).c_str(), "wb");
+        FileHandle* file = fs::OpenFile(name, "wb");
         if (file == nullptr) {
             g_log.to_file = false;
             Log(MV_LEVEL_WARNING, "Unable to allocate file for the logs.\n");
             return;
         }
-        std::fprintf(file, "Zelvik MV (API %.4d + core %.4d)\n", MV_API_VERSION, MV_CORE_BUILD);
-        std::fprintf(file, "--------------------------------\n");
-        std::fclose(file);
+        char banner[64];
+        std::snprintf(banner, sizeof banner, "Zelvik MV (API %.4d + core %.4d)\n", MV_API_VERSION,
+                      MV_CORE_BUILD);
+        write_text(file, banner);
+        write_text(file, "--------------------------------\n");
+        fs::CloseFile(file);
         g_log.file_name = name;
     }
     g_log.open = true;

@@ -51,6 +51,7 @@ bool pre_initialise() {
     reset_interface_table();
     reset_popups();
     render::reset_draw_state();
+    platform::reset_implementation_libraries();
     CoreState& state = core();
     state.command_line = command_line;
     state.table_built = true;
@@ -87,7 +88,7 @@ bool pre_initialise() {
 
     enforce_single_instance();
 
-    if (!platform::ensure_renderer_library()) return false;
+    platform::ensure_renderer_library();
 
     send_parameter_check_event();
 

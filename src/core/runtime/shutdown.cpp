@@ -1,6 +1,7 @@
 // Shutdown: wait for program threads, call exit, release every resource and back
 // end in a fixed order, close the log, destroy the locks.
 #include "fs/file_openers.h"
+#include "fs/open_files.h"
 #include "mirvo/levels.h"
 #include "platform/implementation_libraries.h"
 #include "platform/main_window.h"

@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
+#include "host/elf_check.h"
 #include "host/linux/linux_host.h"
 
 namespace mirvo::host {
@@ -34,6 +35,14 @@ int32_t error_code_of(const std::string& error, bool file_found) {
 }
 
 LibraryHandle open_library(const std::string& path, bool file_found) {
+    // A file cut short would make the loader fault while mapping it; refuse it
+    // as a bad library instead.
+    std::string problem;
+    if (file_found && path.find('/') != std::string::npos && !is_complete_shared_object(path, problem)) {
+        t_error_text = problem;
+        t_error_code = kBadFormat;
+        return nullptr;
+    }
     dlerror();
     LibraryHandle library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library != nullptr) {

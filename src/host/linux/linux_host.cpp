@@ -60,6 +60,8 @@ LinuxHost::LinuxHost() {
 }
 
 LinuxHost::~LinuxHost() {
+    destroy_window();
+    for (void* cursor : cursors_) SDL_FreeCursor(static_cast<SDL_Cursor*>(cursor));
     if (sdl_started_) SDL_Quit();
 }
 

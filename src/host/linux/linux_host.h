@@ -3,10 +3,14 @@
 
 #include <cstdint>
 #include <optional>
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 #include "host/linux/messages.h"
+
+struct SDL_Window;
 
 namespace mirvo::host {
 
@@ -37,6 +41,14 @@ class LinuxHost : public Host {
     std::string executable_folder() override;
     SystemFolders system_folders() override;
 
+    bool create_window(const WindowSpec& spec) override;
+    void destroy_window() override;
+    void* native_window() override;
+    FrameMetrics frame_metrics() override;
+    ScreenSize screen_size() override;
+    CursorHandle create_cursor(CursorShape shape) override;
+    void show_cursor(CursorHandle cursor) override;
+
     PlatformIdentity platform_identity() override;
     std::string machine_id() override;
     void set_clipboard_text(const std::string& text) override;
@@ -54,6 +66,9 @@ class LinuxHost : public Host {
     bool video_started_ = false;
     std::string own_clipboard_;  // used when SDL's video (and its clipboard) did not start
     EventTranslator events_;
+    std::deque<Message> pending_;  // translated, not yet handed out
+    SDL_Window* window_ = nullptr;
+    std::vector<void*> cursors_;   // SDL cursors made, freed with the host
 };
 
 }  // namespace mirvo::host

@@ -1,28 +1,45 @@
-// Translation of SDL events into the few window messages the core handles.
+// Translation of SDL events into the window messages the core handles.
 #pragma once
 
-#include <optional>
+#include <cstdint>
+#include <deque>
 
 #include "host/host.h"
 
 union SDL_Event;
+struct SDL_Window;
 
 namespace mirvo::host {
 
-// Turns SDL events into messages. SDL reports an interrupt or termination signal
-// as SDL_QUIT, and also sends SDL_QUIT right after the last window was closed; the
+// Turns SDL events into messages; one event may give several (a key and the
+// control character it types). SDL reports an interrupt or termination signal as
+// SDL_QUIT, and also sends SDL_QUIT right after the last window was closed; the
 // translator keeps enough state to give each of these its one meaning.
 class EventTranslator {
-  public:
-    // The message for the event, or nothing when the core has no use for it.
-    std::optional<Message> translate(const SDL_Event& event);
+public:
+    void translate(const SDL_Event& event, std::deque<Message>& out);
 
-  private:
-    std::optional<Message> on_quit();
-    std::optional<Message> on_window_close();
+    // The window whose events are translated, and the client size it must keep
+    // (a drag to another size is undone: only maximising means something).
+    void set_window(SDL_Window* window, int32_t width, int32_t height, bool resizable);
+
+private:
+    void on_quit(std::deque<Message>& out);
+    void on_window_event(const SDL_Event& event, std::deque<Message>& out);
+    void on_key(const SDL_Event& event, std::deque<Message>& out);
+    void on_text(const char* utf8, std::deque<Message>& out);
 
     bool signal_close_sent_ = false;  // an SDL_QUIT has already become Close
     bool quit_after_close_ = false;   // SDL will follow a window close with SDL_QUIT
+    bool in_drop_ = false;            // between a drop's begin and its completion
+    bool drop_reported_ = false;      // the drop's first file went out
+    bool focused_ = false;
+    bool minimised_ = false;
+    bool maximised_ = false;
+    SDL_Window* window_ = nullptr;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    bool resizable_ = false;
 };
 
 }  // namespace mirvo::host

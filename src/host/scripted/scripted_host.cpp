@@ -1,6 +1,8 @@
 // The test host's virtual clock, message queue, boxes and in-process libraries.
 #include "host/scripted/scripted_host.h"
 
+#include "host/elf_check.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -104,6 +106,12 @@ LibraryHandle ScriptedHost::load_library(const std::string& name) {
     loaded_names_.push_back(file);
     auto it = libraries_.find(file);
     if (it == libraries_.end() && real_libraries_ && file.find('/') != std::string::npos) {
+        std::string problem;
+        if (::access(file.c_str(), F_OK) == 0 && !is_complete_shared_object(file, problem)) {
+            last_error_code_ = 193;
+            last_error_ = problem;
+            return nullptr;
+        }
         if (void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL)) {
             real_handles_.push_back(handle);
             last_error_code_ = 0;
@@ -173,6 +181,48 @@ bool ScriptedHost::raise_window_titled(const std::string& title) {
         }
     }
     return false;
+}
+
+namespace {
+// Stand-in cursor handles: one distinct address a shape.
+char g_cursors[14];
+char g_window;
+}  // namespace
+
+bool ScriptedHost::create_window(const WindowSpec& spec) {
+    std::lock_guard lock(mutex_);
+    if (fail_window_) return false;
+    window_ = spec;
+    created_windows_.push_back(spec);
+    return true;
+}
+
+void ScriptedHost::destroy_window() {
+    std::lock_guard lock(mutex_);
+    window_.reset();
+}
+
+void* ScriptedHost::native_window() {
+    std::lock_guard lock(mutex_);
+    return window_ ? &g_window : nullptr;
+}
+
+std::optional<WindowSpec> ScriptedHost::window() const {
+    std::lock_guard lock(mutex_);
+    return window_;
+}
+
+std::vector<WindowSpec> ScriptedHost::created_windows() const {
+    std::lock_guard lock(mutex_);
+    return created_windows_;
+}
+
+CursorHandle ScriptedHost::create_cursor(CursorShape shape) {
+    return make_cursors_ ? &g_cursors[static_cast<int>(shape)] : nullptr;
+}
+
+CursorShape ScriptedHost::shape_of(CursorHandle cursor) {
+    return static_cast<CursorShape>(static_cast<char*>(cursor) - g_cursors);
 }
 
 void ScriptedHost::exit_process(int code) { throw ProcessExit{code}; }

@@ -66,6 +66,18 @@ public:
     std::vector<std::string> raised_windows() const { return raised_; }
     std::vector<std::string> created_instance_locks() const { return created_locks_; }
 
+    // The window the core created (none: no window now), every one it created,
+    // the cursor shown (null: hidden), and whether cursors can be made.
+    std::optional<WindowSpec> window() const;
+    std::vector<WindowSpec> created_windows() const;
+    void fail_window_creation(bool fail) { fail_window_ = fail; }
+    void set_screen_size(ScreenSize size) { screen_ = size; }
+    void set_frame_metrics(FrameMetrics metrics) { metrics_ = metrics; }
+    void make_cursors(bool make) { make_cursors_ = make; }
+    CursorHandle shown_cursor() const { return shown_cursor_; }
+    // The shape a handle of create_cursor stands for.
+    static CursorShape shape_of(CursorHandle cursor);
+
     void set_executable_folder(const std::string& folder) { exe_folder_ = folder; }
     void set_system_folders(const SystemFolders& folders) { folders_ = folders; }
 
@@ -83,6 +95,13 @@ public:
     std::string executable_folder() override { return exe_folder_; }
     SystemFolders system_folders() override { return folders_; }
     std::optional<uint32_t> directx_version() override { return directx_; }
+    bool create_window(const WindowSpec& spec) override;
+    void destroy_window() override;
+    void* native_window() override;
+    FrameMetrics frame_metrics() override { return metrics_; }
+    ScreenSize screen_size() override { return screen_; }
+    CursorHandle create_cursor(CursorShape shape) override;
+    void show_cursor(CursorHandle cursor) override { shown_cursor_ = cursor; }
     PlatformIdentity platform_identity() override { return identity_; }
     std::string machine_id() override { return machine_id_; }
     void set_clipboard_text(const std::string& text) override;
@@ -113,6 +132,13 @@ private:
     bool real_libraries_ = false;
     std::vector<LibraryHandle> real_handles_;
     std::optional<uint32_t> directx_ = 0u;
+    std::optional<WindowSpec> window_;
+    std::vector<WindowSpec> created_windows_;
+    bool fail_window_ = false;
+    ScreenSize screen_{1920, 1080};
+    FrameMetrics metrics_;
+    bool make_cursors_ = true;
+    CursorHandle shown_cursor_ = nullptr;
     std::string machine_id_ = "0123456789ab";
     std::string clipboard_;
     std::vector<std::string> held_elsewhere_;

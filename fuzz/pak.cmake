@@ -1,0 +1,2 @@
+# Package files: arbitrary bytes as a package, loaded and its entries read.
+mirvo_add_fuzzer(pak_fuzz pak_fuzz.cpp seeds/pak)

@@ -1,0 +1,59 @@
+// The input tables. Each entry is one aligned 32-bit word that input libraries and
+// program threads may write while the main thread reads, so no lock is taken.
+#include "platform/input_state.h"
+
+#include <array>
+#include <atomic>
+
+#include "runtime/program_binding.h"
+
+namespace mirvo::platform {
+
+namespace {
+std::array<std::atomic<int32_t>, kInputCodes> g_states{};
+std::array<std::atomic<float>, kInputCodes> g_values{};
+
+bool valid(int32_t code) { return code >= 0 && code < kInputCodes; }
+}  // namespace
+
+int32_t GetInputState(int32_t code) {
+    if (!valid(code)) return 0;
+    // Bit 0 marks a press not read yet: the first read after a press gives 3, later
+    // ones 2. Codes from 800 up keep what was written.
+    if (code < 800) return g_states[static_cast<size_t>(code)].fetch_and(~1, std::memory_order_relaxed);
+    return g_states[static_cast<size_t>(code)].load(std::memory_order_relaxed);
+}
+
+void SetInputState(int32_t code, int32_t state) {
+    if (valid(code)) g_states[static_cast<size_t>(code)].store(state, std::memory_order_relaxed);
+}
+
+float GetInputValue(int32_t code) {
+    return valid(code) ? g_values[static_cast<size_t>(code)].load(std::memory_order_relaxed) : 0.0f;
+}
+
+void SetInputValue(int32_t code, float value) {
+    if (valid(code)) g_values[static_cast<size_t>(code)].store(value, std::memory_order_relaxed);
+}
+
+void add_to_input_state(int32_t code, int32_t delta) {
+    if (valid(code)) g_states[static_cast<size_t>(code)].fetch_add(delta, std::memory_order_relaxed);
+}
+
+void ClearInputStates() {
+    for (int32_t code = 0; code <= 255; ++code) SetInputState(code, 0);
+    for (int32_t code = 510; code <= 517; ++code) SetInputState(code, 0);
+}
+
+void reset_input_tables() {
+    for (auto& state : g_states) state.store(0, std::memory_order_relaxed);
+    for (auto& value : g_values) value.store(0.0f, std::memory_order_relaxed);
+}
+
+int32_t PreparePointerEvent(CoreEvent event) {
+    // Positions reach the program as window pixels until the program's coordinate
+    // mapping is built.
+    return runtime::dispatch_event(event);
+}
+
+}  // namespace mirvo::platform

@@ -1,0 +1,28 @@
+// What the three library loaders share: finding a library file, the DirectX check
+// for renderers built on it, and each loader's reset.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "host/host.h"
+
+namespace mirvo::platform {
+
+// Loads a library from "res://core/" or, failing that, from "res://"; null when
+// neither loads (the host's last error code tells why).
+host::LibraryHandle find_library(const std::string& file_name);
+
+// Asks the host for the installed DirectX version and logs it. Codes are
+// (major << 16) | (minor << 8) | letter; 0 is not installed; none when unknown.
+std::optional<uint32_t> detect_directx_version();
+// False, with the warning logged, for a renderer named for a DirectX version newer
+// than the installed one ("d3d8", "d3d9" or "d3d10" in its name).
+bool directx_allows_renderer(const std::string& library_name);
+
+void reset_renderer_library();
+void reset_input_libraries();
+void reset_sound_library();
+
+}  // namespace mirvo::platform

@@ -1,0 +1,82 @@
+// Reads an ELF file's header and program headers and checks that every loadable
+// segment's bytes are present in the file.
+#include "host/elf_check.h"
+
+#include <elf.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace mirvo::host {
+
+namespace {
+
+#if defined(__LP64__)
+using ElfHeader = Elf64_Ehdr;
+using ProgramHeader = Elf64_Phdr;
+constexpr unsigned char kClass = ELFCLASS64;
+#else
+using ElfHeader = Elf32_Ehdr;
+using ProgramHeader = Elf32_Phdr;
+constexpr unsigned char kClass = ELFCLASS32;
+#endif
+
+struct File {
+    explicit File(const std::string& path) : handle(std::fopen(path.c_str(), "rb")) {}
+    ~File() {
+        if (handle != nullptr) std::fclose(handle);
+    }
+    bool read_at(unsigned long long offset, void* out, size_t size) {
+        return std::fseek(handle, static_cast<long>(offset), SEEK_SET) == 0 &&
+               std::fread(out, 1, size, handle) == size;
+    }
+    std::FILE* handle;
+};
+
+}  // namespace
+
+bool is_complete_shared_object(const std::string& path, std::string& error) {
+    File file(path);
+    if (file.handle == nullptr) {
+        error = path + ": cannot open shared object file";
+        return false;
+    }
+    std::fseek(file.handle, 0, SEEK_END);
+    long end = std::ftell(file.handle);
+    if (end < 0) {
+        error = path + ": cannot measure the file";
+        return false;
+    }
+    auto size = static_cast<unsigned long long>(end);
+
+    ElfHeader header{};
+    if (!file.read_at(0, &header, sizeof header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) {
+        error = path + ": not an ELF file";
+        return false;
+    }
+    if (header.e_ident[EI_CLASS] != kClass || header.e_type != ET_DYN) {
+        error = path + ": not a shared object for this process";
+        return false;
+    }
+    if (header.e_phentsize != sizeof(ProgramHeader) || header.e_phnum == 0 ||
+        header.e_phoff + static_cast<unsigned long long>(header.e_phnum) * sizeof(ProgramHeader) > size) {
+        error = path + ": program headers lie outside the file";
+        return false;
+    }
+    std::vector<ProgramHeader> segments(header.e_phnum);
+    if (!file.read_at(header.e_phoff, segments.data(), segments.size() * sizeof(ProgramHeader))) {
+        error = path + ": program headers cannot be read";
+        return false;
+    }
+    for (const ProgramHeader& segment : segments) {
+        if (segment.p_type != PT_LOAD && segment.p_type != PT_DYNAMIC) continue;
+        if (segment.p_offset > size || segment.p_filesz > size - segment.p_offset) {
+            error = path + ": file too short (a segment ends past the end of the file)";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace mirvo::host

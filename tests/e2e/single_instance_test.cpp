@@ -1,0 +1,152 @@
+// Two real processes of a single-instance program on an X display of their own:
+// the second finds the first's window by its title and ends with 0 before it
+// creates a window; the first ends normally on a termination signal.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <chrono>
+#include <functional>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+            const std::string& output) {
+    std::vector<char*> argv;
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const auto& variable : environment) envp.push_back(const_cast<char*>(variable.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Waits up to `limit` for the process to end; its exit code, or -1000 when it did not.
+int wait_for(pid_t pid, std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1001;
+        std::this_thread::sleep_for(10ms);
+    }
+    return -1000;
+}
+
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+class XDisplay {
+public:
+    XDisplay() {
+        for (int number = 91; number < 120 && pid_ < 0; ++number) {
+            if (fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) continue;
+            std::string name = ":" + std::to_string(number);
+            pid_ = spawn({"/usr/bin/Xvfb", name, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                         {}, "/dev/null");
+            std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+            if (pid_ > 0 && wait_until([&] { return fs::exists(socket); }, 5000ms)) {
+                name_ = name;
+            } else if (pid_ > 0) {
+                ::kill(pid_, SIGKILL);
+                waitpid(pid_, nullptr, 0);
+                pid_ = -1;
+            }
+        }
+    }
+    ~XDisplay() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+TEST(SingleInstance, SecondProcessFindsTheFirstWindowAndEnds) {
+    if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    XDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "no X display could be started";
+
+    fs::path root = fs::temp_directory_path() / ("mirvo-single-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "game");
+    fs::create_directories(root / "run");
+    fs::permissions(root / "run", fs::perms::owner_all);
+    fs::copy_file(MIRVO_EXE, root / "game" / "mirvo");
+    fs::copy_file(PROG_SINGLE, root / "game" / "prog.so");
+    const std::vector<std::string> environment = {
+        "DISPLAY=" + display.name(), "HOME=" + root.string(), "XDG_DATA_HOME=" + (root / "data").string(),
+        "XDG_RUNTIME_DIR=" + (root / "run").string(), "MIRVO_NONINTERACTIVE=1",
+        "LSAN_OPTIONS=suppressions=" MIRVO_LSAN_SUPPRESSIONS};
+    const std::string exe = (root / "game" / "mirvo").string();
+    fs::path logs = root / "data" / "Mirvo Tests" / "E2E_Single" / "logs";
+
+    pid_t first = spawn({exe}, environment, (root / "first.txt").string());
+    ASSERT_GT(first, 0);
+    bool window_up = wait_until(
+        [&] { return read_file(logs / "mirvo-0001.log").find("= Mirvo Created Window") != std::string::npos; },
+        20000ms);
+    if (!window_up) {
+        ::kill(first, SIGKILL);
+        waitpid(first, nullptr, 0);
+        FAIL() << "the first instance did not create its window\n" << read_file(root / "first.txt");
+    }
+
+    pid_t second = spawn({exe, "5"}, environment, (root / "second.txt").string());
+    ASSERT_GT(second, 0);
+    int second_code = wait_for(second, 20000ms);
+    if (second_code == -1000) ::kill(second, SIGKILL), waitpid(second, nullptr, 0);
+    EXPECT_EQ(second_code, 0) << read_file(root / "second.txt");
+    std::string second_log = read_file(logs / "mirvo-0002.log");
+    EXPECT_EQ(second_log.find("Created Window"), std::string::npos) << second_log;
+    EXPECT_NE(second_log.find("Unloading ProgImp Library."), std::string::npos) << second_log;
+
+    ::kill(first, SIGTERM);  // asks the window to close, once
+    int first_code = wait_for(first, 20000ms);
+    if (first_code == -1000) ::kill(first, SIGKILL), waitpid(first, nullptr, 0);
+    EXPECT_EQ(first_code, 0) << read_file(root / "first.txt");
+    EXPECT_NE(read_file(logs / "mirvo-0001.log").find("Mirvo Destroying Window."), std::string::npos);
+    fs::remove_all(root);
+}
+
+}  // namespace

@@ -35,6 +35,7 @@ protected:
         fs::remove_all(root_);
         fs::create_directories(root_ / "game");
         fs::copy_file(MIRVO_EXE, root_ / "game" / "mirvo");
+        fs::copy_file(PROG_XML, root_ / "game" / "prog.xml");
     }
     void TearDown() override { fs::remove_all(root_); }
 

@@ -114,6 +114,7 @@ TEST(SingleInstance, SecondProcessFindsTheFirstWindowAndEnds) {
     fs::permissions(root / "run", fs::perms::owner_all);
     fs::copy_file(MIRVO_EXE, root / "game" / "mirvo");
     fs::copy_file(PROG_SINGLE, root / "game" / "prog.so");
+    fs::copy_file(PROG_XML, root / "game" / "prog.xml");
     const std::vector<std::string> environment = {
         "DISPLAY=" + display.name(), "HOME=" + root.string(), "XDG_DATA_HOME=" + (root / "data").string(),
         "XDG_RUNTIME_DIR=" + (root / "run").string(), "MIRVO_NONINTERACTIVE=1",

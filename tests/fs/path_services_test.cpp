@@ -139,6 +139,10 @@ TEST(DeleteFile, DeletesHostFilesOfPrefixedLegalNamesOnly) {
     EXPECT_EQ(box_count(harness, illegal_name_text("DeleteFile", "user://../outside.txt")), 1);
 }
 
+// Every game's search list ends with the platform's sound packages.
+const std::string kMusic = "res://data-music-OGG_44100/";
+const std::string kEffects = "res://data-sfx-WAV_22050_MONO/";
+
 std::vector<std::string> listed(MirvoInterface* mv) {
     std::vector<std::string> paths;
     for (int32_t i = 0; i < mv->GetSearchPathCount(); ++i) paths.push_back(mv->GetSearchPath(i));
@@ -153,15 +157,16 @@ TEST(SearchPaths, StartAsUserThenResourcesAndEachAdditionIsLogged) {
     harness.on_init = [&] {
         at_init = listed(harness.mv());
         out_of_range[0] = harness.mv()->GetSearchPath(-1);
-        out_of_range[1] = harness.mv()->GetSearchPath(2);
+        out_of_range[1] = harness.mv()->GetSearchPath(4);
         return true;
     };
     ASSERT_EQ(harness.run(), 0);
-    EXPECT_EQ(at_init, (std::vector<std::string>{"user://", "res://"}));
+    EXPECT_EQ(at_init, (std::vector<std::string>{"user://", "res://", kMusic, kEffects}));
     EXPECT_EQ(out_of_range[0], nullptr);
     EXPECT_EQ(out_of_range[1], nullptr);
     const std::vector<std::string> expected = {
         "Adding search path 'res://'.", "Search path priority #1: 'res://'.",
+        "Search path priority #2: '" + kMusic + "'.", "Search path priority #3: '" + kEffects + "'.",
         "Adding search path 'user://'.", "Search path priority #1: 'user://'.",
         "Search path priority #2: 'res://'."};
     auto texts = harness.log_texts();
@@ -191,12 +196,12 @@ TEST(SearchPaths, AddRemoveDuplicatesAndRefusals) {
         return true;
     };
     ASSERT_EQ(harness.run(), 0);
-    EXPECT_EQ(states[0], (std::vector<std::string>{"user://mods/extra/", "user://", "res://"}));
-    EXPECT_EQ(states[1], (std::vector<std::string>{"user://", "res://"}));
-    EXPECT_EQ(states[2], (std::vector<std::string>{"res://", "user://"}));
+    EXPECT_EQ(states[0], (std::vector<std::string>{"user://mods/extra/", "user://", "res://", kMusic, kEffects}));
+    EXPECT_EQ(states[1], (std::vector<std::string>{"user://", "res://", kMusic, kEffects}));
+    EXPECT_EQ(states[2], (std::vector<std::string>{"res://", kMusic, kEffects, "user://"}));
     EXPECT_EQ(states[3], states[2]);
     EXPECT_TRUE(harness.logged("Duplicate search path, removing the old one: 'user://'"));
-    EXPECT_TRUE(harness.logged("Search path priority #2: 'user://'."));
+    EXPECT_TRUE(harness.logged("Search path priority #4: 'user://'."));
     EXPECT_EQ(
         box_count(harness,
                   "mv->AddSearchPath ('mods/'): path name needs to include file system target "

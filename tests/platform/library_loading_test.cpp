@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -127,22 +128,34 @@ Snapshot take_snapshot(CoreHarness& harness) {
 }
 
 // Snapshots when the program checks its parameters (the renderer library is loaded
-// by then) and when its init runs (the input and sound libraries too).
+// by then) and when its init runs (the input and sound libraries too). The
+// configuration loads the renderer before the log is open, so its lines are seen by
+// loading it once more from init (`at_reload`).
 struct Moments {
     Snapshot at_check;
     Snapshot at_init;
+    Snapshot at_reload;
 };
 
-Moments run_core(CoreHarness& harness) {
+Moments run_core(CoreHarness& harness, const std::function<void()>& before_init = {}) {
     Moments run;
     harness.host.allow_real_libraries(true);
     harness.frames = 1;
     harness.on_event = [&](const CoreEvent& event) {
-        if (event.type == MV_EVENT_PARAMETER_CHECK) run.at_check = take_snapshot(harness);
+        if (event.type == MV_EVENT_PARAMETER_CHECK) {
+            run.at_check = take_snapshot(harness);
+            if (before_init) before_init();
+        }
         return 0;
     };
     harness.on_init = [&] {
         run.at_init = take_snapshot(harness);
+        size_t logged = run.at_init.lines.size();
+        platform::unload_renderer_library();
+        platform::load_renderer_library();
+        run.at_reload = take_snapshot(harness);
+        run.at_reload.lines.erase(run.at_reload.lines.begin(),
+                                  run.at_reload.lines.begin() + static_cast<std::ptrdiff_t>(logged));
         return true;
     };
     harness.run();
@@ -173,16 +186,18 @@ TEST(RendererLibrary, IsLookedForInResCoreThenInRes) {
         std::optional<BackEnd> in_core, in_res;
         if (c.in_core) in_core.emplace("rec_renderer", harness.folder / "res/core/rec_renderer.so");
         if (c.in_res) in_res.emplace("rec_renderer", harness.folder / "res/rec_renderer.so");
-        Snapshot loaded = run_core(harness).at_check;
+        Moments run = run_core(harness);
 
         std::vector<std::string> expected;
         for (const std::string& name : c.tried)
             expected.push_back((harness.folder / "res" / name).string());
-        EXPECT_EQ(tried(harness, "rec_renderer"), expected);
-        EXPECT_NE(loaded.renderer, nullptr);
+        std::vector<std::string> first_load = tried(harness, "rec_renderer");
+        first_load.resize(std::min(first_load.size(), expected.size()));
+        EXPECT_EQ(first_load, expected);
+        EXPECT_NE(run.at_check.renderer, nullptr);
         EXPECT_TRUE(
-            contains_run(loaded.lines, {{kSystem, "Using RendImp Library: 'rec_renderer.dll': "},
-                                        {kSystem, "Recording renderer.\n"}}));
+            contains_run(run.at_reload.lines, {{kSystem, "Using RendImp Library: 'rec_renderer.dll': "},
+                                               {kSystem, "Recording renderer.\n"}}));
         EXPECT_EQ(platform::renderer_imp(), nullptr) << "unloaded at shutdown";
     }
 }
@@ -244,11 +259,12 @@ TEST(RendererLibrary, DirectXRenderersNeedTheirVersionInstalled) {
         harness.boot.renderer_library = name + ".dll";
         harness.host.set_directx_version(c.installed);
         BackEnd renderer("rec_renderer", harness.folder / "res/core" / (name + ".so"));
-        Snapshot loaded = run_core(harness).at_check;
+        Moments run = run_core(harness);
+        const Snapshot& loaded = run.at_check;
 
         std::vector<Line> expected = {{kSystem, "Using RendImp Library: '" + name + ".dll': "}};
         expected.insert(expected.end(), c.lines.begin(), c.lines.end());
-        EXPECT_TRUE(contains_run(loaded.lines, expected))
+        EXPECT_TRUE(contains_run(run.at_reload.lines, expected))
             << name << " " << c.installed.value_or(~0u);
         EXPECT_EQ(loaded.renderer != nullptr, c.bound) << name;
         if (!c.bound) {
@@ -259,14 +275,17 @@ TEST(RendererLibrary, DirectXRenderersNeedTheirVersionInstalled) {
 
 TEST(InputLibraries, LoadedInOrderThenInitialisedAndAnUnsupportedOneIsNotCounted) {
     CoreHarness harness;
-    harness.boot.input_libraries[0] = "in_a.dll";
-    harness.boot.input_libraries[2] = "in_b.dll";  // the empty name between is skipped
-    harness.boot.input_libraries[3] = "in_c.dll";
     BackEnd a("test_input", harness.folder / "res/core/in_a.so");
     BackEnd b("test_input", harness.folder / "res/in_b.so");
     BackEnd c("test_input", harness.folder / "res/core/in_c.so");
     a.answer("IsSupported", 0);
-    Moments run = run_core(harness);
+    // The configuration names one input library; the list holds up to eight.
+    Moments run = run_core(harness, [] {
+        runtime::BootSettings& boot = runtime::core().boot;
+        boot.input_libraries[0] = "in_a.dll";
+        boot.input_libraries[2] = "in_b.dll";  // the empty name between is skipped
+        boot.input_libraries[3] = "in_c.dll";
+    });
     const Snapshot& at_init = run.at_init;
 
     const std::vector<Line> expected = {

@@ -28,7 +28,9 @@ TEST(LogFile, ShortRunIsWrittenByteForByte) {
     };
     ASSERT_EQ(harness.run(), 0);
 
-    // The default renderer and sound libraries are tried and missing.
+    // The configuration's renderer is refused before the log opens and tried again
+    // once it is open; the sound library is missing; every game has its platform's
+    // sound packages among the search paths.
     const std::string expected =
         "Zelvik MV (API 1226 + core 2301)\n"
         "--------------------------------\n"
@@ -38,32 +40,41 @@ TEST(LogFile, ShortRunIsWrittenByteForByte) {
         "0004: [03:04.05] DirectX not installed (0)\n"
         "0005: [03:04.05] DirectX version not supported.\n"
         "0006: [03:04.05] Checking parameters with the program before video init.\n"
-        "0007: [03:04.05] Adding search path 'res://'.\n"
-        "0008: [03:04.05] Search path priority #1: 'res://'.\n"
-        "0009: [03:04.05] Adding search path 'user://'.\n"
-        "0010: [03:04.05] Search path priority #1: 'user://'.\n"
-        "0011: [03:04.05] Search path priority #2: 'res://'.\n"
-        "0012: [03:04.05] MV Core PreInitialized.\n"
-        "0013: [03:04.05] Endianness: 1234.\n"
-        "0014: [03:04.05] = Mirvo Created Window (640x480).\n"
-        "0015: [03:04.05] SoundImp Library: 'si_ramp.dll'\n"
-        "0016: [03:04.05] [FATAL] SoundImp Library not found or bad (error code 126).\n"
-        "0017: [03:04.05] No Sound Implementation available.\n"
-        "0018: [03:04.05] Initializing Program 'Test Game'..\n"
-        "0019: [03:04.05] two\n"
-        "0020: [03:04.05] lines\n"
-        "0021: [03:04.05] kept break\n"
-        "0022: [03:04.05] MIRVO Shutdown.\n"
-        "0023: [03:04.05] Waiting for threads to exit... (0 threads)\n"
-        "0024: [03:04.05] Releasing Input Implementations.\n"
-        "0025: [03:04.05] Releasing sounds.\n"
-        "0026: [03:04.05] Releasing fonts.\n"
-        "0027: [03:04.05] Releasing Sound Implementation.\n"
-        "0028: [03:04.05] Mirvo Destroying Window.\n"
-        "0029: [03:04.05] Unloading ProgImp Library.\n"
-        "0030: [03:04.05] Closing File Openers...\n"
-        "0031: [03:04.05] MIRVO log: 1 errors, 4 warnings, 15 infos.\n"
-        "0032: [03:04.05] 0 files left open..\n";
+        "0007: [03:04.05] Adding search path 'res://data-sfx-WAV_22050_MONO/'.\n"
+        "0008: [03:04.05] Search path priority #1: 'res://data-sfx-WAV_22050_MONO/'.\n"
+        "0009: [03:04.05] Adding search path 'res://data-music-OGG_44100/'.\n"
+        "0010: [03:04.05] Search path priority #1: 'res://data-music-OGG_44100/'.\n"
+        "0011: [03:04.05] Search path priority #2: 'res://data-sfx-WAV_22050_MONO/'.\n"
+        "0012: [03:04.05] Adding search path 'res://'.\n"
+        "0013: [03:04.05] Search path priority #1: 'res://'.\n"
+        "0014: [03:04.05] Search path priority #2: 'res://data-music-OGG_44100/'.\n"
+        "0015: [03:04.05] Search path priority #3: 'res://data-sfx-WAV_22050_MONO/'.\n"
+        "0016: [03:04.05] Adding search path 'user://'.\n"
+        "0017: [03:04.05] Search path priority #1: 'user://'.\n"
+        "0018: [03:04.05] Search path priority #2: 'res://'.\n"
+        "0019: [03:04.05] Search path priority #3: 'res://data-music-OGG_44100/'.\n"
+        "0020: [03:04.05] Search path priority #4: 'res://data-sfx-WAV_22050_MONO/'.\n"
+        "0021: [03:04.05] MV Core PreInitialized.\n"
+        "0022: [03:04.05] Endianness: 1234.\n"
+        "0023: [03:04.05] = Mirvo Created Window (640x480).\n"
+        "0024: [03:04.05] SoundImp Library: 'si_ramp.dll'\n"
+        "0025: [03:04.05] [FATAL] SoundImp Library not found or bad (error code 126).\n"
+        "0026: [03:04.05] No Sound Implementation available.\n"
+        "0027: [03:04.05] Initializing Program 'Test Game'..\n"
+        "0028: [03:04.05] two\n"
+        "0029: [03:04.05] lines\n"
+        "0030: [03:04.05] kept break\n"
+        "0031: [03:04.05] MIRVO Shutdown.\n"
+        "0032: [03:04.05] Waiting for threads to exit... (0 threads)\n"
+        "0033: [03:04.05] Releasing Input Implementations.\n"
+        "0034: [03:04.05] Releasing sounds.\n"
+        "0035: [03:04.05] Releasing fonts.\n"
+        "0036: [03:04.05] Releasing Sound Implementation.\n"
+        "0037: [03:04.05] Mirvo Destroying Window.\n"
+        "0038: [03:04.05] Unloading ProgImp Library.\n"
+        "0039: [03:04.05] Closing File Openers...\n"
+        "0040: [03:04.05] MIRVO log: 1 errors, 4 warnings, 24 infos.\n"
+        "0041: [03:04.05] 0 files left open..\n";
     EXPECT_EQ(harness.log_file_text(), expected);
     EXPECT_TRUE(std::filesystem::exists(logs_folder(harness) / "mirvo-0001.log"));
 }

@@ -100,7 +100,6 @@ CoreHarness::CoreHarness() : folder(make_temp_folder()) {
 }
 
 CoreHarness::~CoreHarness() {
-    runtime::clear_preset_boot_settings();
     g_current = nullptr;
     host::install(nullptr);
     std::error_code error;
@@ -117,9 +116,34 @@ void CoreHarness::register_program_library() {
     host.add_library("prog.dll", library);
 }
 
+namespace {
+
+std::string generated_prog_xml(const runtime::BootSettings& boot) {
+    static constexpr const char* kLevels[] = {"INFO", "WARNING", "ERROR", "SYSTEM"};
+    auto flag = [](bool on) { return on ? "1" : "0"; };
+    std::string xml = "<?xml version=\"1.0\"?>\n<prog>\n<array id=\"PARAMETERS\">\n";
+    xml += std::string("  <node id=\"DEVELOPER\" developer_mode=\"") + flag(boot.developer_mode) +
+           "\" logging=\"" + flag(boot.logging) + "\" console=\"" + flag(boot.console) +
+           "\" logging_verbose_level=\"" + kLevels[boot.logging_verbose_level & 3] + "\"/>\n";
+    // The same variant for this platform and for Windows (tests may report either).
+    std::string libraries;
+    if (!boot.renderer_library.empty()) libraries += " renderer_implementation=\"" + boot.renderer_library + "\"";
+    if (!boot.input_libraries[0].empty()) libraries += " input_implementations=\"" + boot.input_libraries[0] + "\"";
+    if (!boot.sound_library.empty()) libraries += " sound_implementation=\"" + boot.sound_library + "\"";
+    xml += "</array>\n<array id=\"VARIANTS\">\n";
+    xml += "  <node id=\"LINUX/LARGE\"" + libraries + "/>\n";
+    xml += "  <node id=\"WINDOWS\"" + libraries + "/>\n";
+    xml += "</array>\n</prog>\n";
+    return xml;
+}
+
+}  // namespace
+
 int CoreHarness::run(const std::string& command_line) {
     register_program_library();
-    runtime::preset_boot_settings(boot);
+    if (write_prog_xml)
+        std::ofstream(folder / "res" / "prog.xml", std::ios::binary)
+            << (prog_xml.empty() ? generated_prog_xml(boot) : prog_xml);
     int code;
     try {
         code = runtime::run_core(command_line.c_str());

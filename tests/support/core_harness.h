@@ -46,7 +46,12 @@ public:
     bool program_present = true;
 
     host::ScriptedHost host;
-    runtime::BootSettings boot;  // applied in place of the game's configuration
+    // The game's configuration: with `prog_xml` empty, "res/prog.xml" is written from
+    // `boot` (a DEVELOPER node and a LINUX/LARGE variant naming its libraries);
+    // otherwise `prog_xml` is written as it stands.
+    runtime::BootSettings boot;
+    std::string prog_xml;
+    bool write_prog_xml = true;
     std::filesystem::path folder;  // temporary root: res/ and data/ below it
 
     ProgramInterface* program() const;

@@ -28,6 +28,7 @@ struct DatamanArray {
 
 struct DatamanFile {
     std::string name;  // as asked for
+    bool loaded = false;  // the file was read (an empty file included); false: missing or refused
     std::vector<DatamanArray> arrays;
     StringStore strings;  // every id, name and value of the file
 };

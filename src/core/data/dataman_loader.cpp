@@ -45,6 +45,7 @@ void add_node(DatamanFile& file, DatamanArray& array, const XmlBlock& block) {
 
 void read_arrays(DatamanFile& file, MV_XMLReader& reader) {
     const char* file_name = file.name.c_str();
+    file.loaded = true;
     // Meant to be the XML declaration and the root element, whatever they are.
     reader.next_block();
     reader.next_block();

@@ -1,6 +1,7 @@
 // The process-wide core state record and the bound program.
 #include "runtime/core_state.h"
 
+#include "data/dataman.h"
 #include "platform/input_state.h"
 
 namespace mirvo::runtime {
@@ -17,6 +18,7 @@ void reset_core_state() {
     new (&g_core) CoreState();
     g_program = nullptr;
     platform::reset_input_tables();
+    data::reset_dataman_files();  // the configuration files are read afresh each run
 }
 
 ProgramInterface* program() { return g_program; }

@@ -20,9 +20,16 @@ struct BootSettings {
     std::string renderer_library = "ri_d3d8.dll";
     std::string sound_library = "si_ramp.dll";
     std::string input_libraries[8];
-    std::string locale;  // empty: none
-    bool has_locale = false;
+    std::string locale;
+    bool has_locale = false;  // none until the configuration names one
+    std::string resolution_list;  // the variant's "resolutions" ("*" without); unset when forced
+    bool has_resolution_list = false;
     std::string variant_name;
+    std::string forced_variant;  // empty: none
+    bool forced_resolution = false;
+    int32_t forced_width = 0;
+    int32_t forced_height = 0;
+    std::string pak_folder;  // empty: none
     int32_t byte_order = 1234;
 };
 

@@ -21,9 +21,4 @@ bool initialise();
 int main_routine();
 void shutdown();
 
-// Until the boot configuration is read from the game's files, these settings are
-// applied at its step of pre-initialisation in place of the file's.
-void preset_boot_settings(const BootSettings& settings);
-void clear_preset_boot_settings();
-
 }  // namespace mirvo::runtime

@@ -20,4 +20,6 @@ void settle_program_size() {}
 
 void setup_autoscaling() {}
 
+void ScreenToProgram(int32_t&, int32_t&) {}
+
 }  // namespace mirvo::runtime

@@ -58,60 +58,55 @@ TEST(CreateThread, LogLinesOfANamedThreadCarryItsName) {
     EXPECT_NE(text.find("] back on the main thread\n"), std::string::npos) << text;
 }
 
+// A program thread that runs until the test releases it; started from init.
+struct HeldThread {
+    static inline std::atomic<bool> release{false};
+    static inline std::atomic<bool> running{false};
+
+    explicit HeldThread(CoreHarness& harness) {
+        release = false;
+        running = false;
+        harness.on_init = [&harness] {
+            harness.mv()->CreateThread(
+                "Held",
+                [](void*) {
+                    running = true;
+                    while (!release) std::this_thread::sleep_for(1ms);
+                },
+                nullptr, 0);
+            while (!running) std::this_thread::sleep_for(1ms);
+            return true;
+        };
+    }
+    // Lets the thread end and waits until it has.
+    static void finish() {
+        release = true;
+        while (services::running_thread_count() > 0) std::this_thread::sleep_for(1ms);
+    }
+};
+
 TEST(CreateThread, ShutdownWaitsThreeSecondsForAThreadThatIgnoresQuit) {
     CoreHarness harness;
     harness.frames = 1;
-    static std::atomic<bool> release{false};
-    static std::atomic<bool> running{false};
-    release = false;
-    running = false;
-    harness.on_init = [&] {
-        harness.mv()->CreateThread(
-            "Stubborn",
-            [](void*) {
-                running = true;
-                while (!release) std::this_thread::sleep_for(1ms);
-            },
-            nullptr, 0);
-        while (!running) std::this_thread::sleep_for(1ms);
-        return true;
-    };
+    HeldThread held(harness);
     ASSERT_EQ(harness.run(), 0);
-    release = true;
+    HeldThread::finish();
 
     auto sleeps = harness.host.sleeps();
     EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 50u), 60) << "60 polls of 50 ms";
     EXPECT_TRUE(harness.logged("Waiting for threads to exit... (1 threads)"));
     EXPECT_TRUE(harness.logged("Time out: 1 threads left running!"));
     EXPECT_TRUE(harness.exit_called) << "shutdown goes on after the time-out";
-    while (services::running_thread_count() > 0) std::this_thread::sleep_for(1ms);
 }
 
 TEST(CreateThread, ShutdownStopsWaitingOnceThreadsFinish) {
     CoreHarness harness;
     harness.frames = 1;
-    static std::atomic<bool> release{false};
-    static std::atomic<bool> running{false};
-    release = false;
-    running = false;
-    harness.on_init = [&] {
-        harness.mv()->CreateThread(
-            "Polite",
-            [](void*) {
-                running = true;
-                while (!release) std::this_thread::sleep_for(1ms);
-            },
-            nullptr, 0);
-        while (!running) std::this_thread::sleep_for(1ms);
-        return true;
-    };
+    HeldThread held(harness);
     // The thread ends during the second poll of the shutdown wait.
     int polls = 0;
     harness.host.on_sleep([&](uint32_t ms) {
-        if (ms == 50 && ++polls == 2) {
-            release = true;
-            while (services::running_thread_count() > 0) std::this_thread::sleep_for(1ms);
-        }
+        if (ms == 50 && ++polls == 2) HeldThread::finish();
     });
     ASSERT_EQ(harness.run(), 0);
     EXPECT_EQ(polls, 2);

@@ -92,6 +92,7 @@ TEST_F(Executable, BadProgramLibrariesGiveTheirMessageAndCode) {
         {PROG_NO_EXPORTS, 0, "Program library file bad: Interface not found."},
         {PROG_REFUSES, 0, "Program library file bad: Program couldn't be created."},
         {PROG_OLD_VERSION, 0, "Program library uses incompatible MIRVO interface (1225 instead of 1226)."},
+        {PROG_NULL_RECORD, 0, "Program library file bad: Program couldn't be created."},
     };
     for (const BadProgram& c : cases) {
         fs::remove(root_ / "game" / "prog.so");
@@ -100,6 +101,14 @@ TEST_F(Executable, BadProgramLibrariesGiveTheirMessageAndCode) {
         EXPECT_EQ(result.exit_code, c.exit_code) << c.library << "\n" << result.errors;
         EXPECT_NE(result.errors.find(c.message), std::string::npos) << result.errors;
     }
+}
+
+TEST_F(Executable, AnOlderProgramBindsThroughItsOwnRecord) {
+    install_program(PROG_OLD_STYLE);
+    RunResult result = run();
+    EXPECT_EQ(result.exit_code, 0) << result.errors;
+    std::string text = read_file(result.data / "Mirvo Tests" / "E2E_Old_Style" / "logs" / "mirvo-0001.log");
+    EXPECT_NE(text.find("] old-style program bound, frame time 8\n"), std::string::npos) << text;
 }
 
 TEST_F(Executable, AFileThatIsNotALibraryIsReportedMissing) {

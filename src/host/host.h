@@ -62,6 +62,11 @@ struct WindowSpec {
     bool accept_dropped_files = false;
 };
 
+struct WindowRect {
+    int32_t x = 0, y = 0;
+    int32_t width = 0, height = 0;
+};
+
 // Sizes of the window frame: the sizing border and the caption.
 struct FrameMetrics {
     int32_t frame_width = 4;

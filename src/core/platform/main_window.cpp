@@ -24,6 +24,7 @@ namespace mirvo::platform {
 namespace {
 
 bool g_window_exists = false;
+host::WindowRect g_saved_rect;  // a full-screen window's screen rectangle
 int32_t g_last_x = 0;
 int32_t g_last_y = 0;
 
@@ -90,10 +91,13 @@ bool create_main_window() {
     }
     g_window_exists = true;
     core_context().host_window = host.native_window();
+    if (spec.fullscreen) g_saved_rect = host::WindowRect{0, 0, spec.client_width, spec.client_height};
     set_active(true);  // the new window has the focus
     runtime::Print("= Mirvo Created Window (%dx%d).\n", applied.width, applied.height);
     return true;
 }
+
+host::WindowRect saved_window_rect() { return g_saved_rect; }
 
 void destroy_main_window() {
     if (!g_window_exists) return;

@@ -10,6 +10,8 @@ namespace mirvo::platform {
 
 bool create_main_window();
 void destroy_main_window();
+// The screen rectangle a full-screen window was created with.
+host::WindowRect saved_window_rect();
 
 // Fills the cursor table (14 named cursors of 32 entries).
 void load_mouse_cursors();

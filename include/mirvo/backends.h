@@ -59,7 +59,9 @@ typedef void (*MV_ReservedOp)(void);
      2  multiply:        d * c
      3  opaque copy:     c, alpha included
      4  premultiplied:   c + d * (1 - a)
-   Other values are drawn as 0.
+   Other values are drawn as 0. Results are clamped to 1. The target keeps an alpha
+   channel (a render target is drawn over later): modes 0 and 4 leave a + d_a (1 - a)
+   there, modes 1 and 2 leave the target's alpha d_a, mode 3 leaves a.
 
    Draw modes (SetDrawMode), how a texel t combines with the vertex colour v:
      0  texture only:    t (vertex alpha still multiplies)
@@ -75,13 +77,18 @@ typedef void (*MV_ReservedOp)(void);
      value2  transparency 0 to 255 of the cleared pixels: 0 opaque, 255 fully
              transparent (a render target to draw over); the screen is always opaque
      value3  reserved, 0
-   So Clear (0, 0, 0) clears to opaque black, as the frame does before each pass.
+   So Clear (0, 0, 0) clears to opaque black. The frame itself clears nothing (only the
+   developer's F9 overdraw view does): a program that does not cover the whole screen
+   clears it. Clear also resets the stored depth of the pixels it clears (render
+   state 10) to the farthest.
 
    Render states (positions 38 to 40, from SetRenderStateb / SetRenderStatei with ids
    10, 11 and 12):
      10  bool  depth test: draw only where z is at most the stored depth, and store
                it (default false)
-     11  bool  smooth texture filtering (bilinear) when drawn scaled (default true)
+     11  bool  smooth texture filtering (bilinear) when drawn scaled (default true);
+               a texture drawn at one texel a pixel along the axes is sampled
+               unfiltered either way, so sprites at half positions stay sharp
      12  int   texture addressing outside 0..1: 0 clamp to the edge (default),
                1 repeat, 2 mirror
 
@@ -93,14 +100,21 @@ typedef void (*MV_ReservedOp)(void);
    BeginScene, objects at mid show no parallax).
 
    SetViewport (x, y, w, h), in pixels of the current target: drawing is clipped to
-   the rectangle and its top-left corner becomes the origin; nothing is scaled.
-   ResetViewport returns to the whole target. SetRenderTarget resets the viewport.
+   the rectangle and its top-left corner becomes the origin; nothing is scaled. A
+   negative width or height is refused (false); an empty rectangle, or one outside
+   the target, is accepted and draws nothing. ResetViewport returns to the whole
+   target. SetRenderTarget resets the viewport.
 
    Buffers. Vertex and index buffers are the renderer's; their handles are opaque to
    the core (null means failure). Lock gives the whole buffer to write, Unlock ends
-   the writing. DrawIndexed draws `triangle_count` triangles from 16-bit indices
-   into the vertex buffer as a triangle list; `vertex_count` is the number of
-   vertices the indices may refer to.
+   the writing; locking a buffer again gives the same pointer. DrawIndexed draws
+   `triangle_count` triangles from 16-bit indices into the vertex buffer as a
+   triangle list; `vertex_count` is the number of vertices the indices may refer to,
+   and a triangle naming others is skipped. Both windings draw (nothing is culled).
+   A pixel is drawn when its centre lies inside a triangle, or exactly on its left
+   edge or on a horizontal top edge, so triangles sharing an edge draw every pixel
+   along it once. The renderer reads what a draw needs during the call: the core may
+   write the buffers again at once.
    --------------------------------------------------------------------------------- */
 
 struct RendImp {
@@ -155,13 +169,18 @@ struct RendImpOps {
     /* 28 */ void (*ResetViewport)(RendImp* self);
     /* 29 */ void (*SetBlendMode)(RendImp* self, int32_t mode);
     /* 30 */ void (*SetDrawMode)(RendImp* self, int32_t mode);
-    /* 31: a one-pixel line between two vertices, untextured. */
+    /* 31: a one-pixel line between two vertices, untextured: along its longer axis
+       the pixels whose centres lie from the first vertex (included) to the second
+       (excluded), so lines joined end to end share no pixel. */
     /* 31 */ void (*DrawLine)(RendImp* self, const Vertex* from, const Vertex* to);
     /* 32: once, right after loading; the table stays valid for the whole run. */
     /* 32 */ void (*SetCoreInterface)(RendImp* self, MirvoInterface* core);
     /* 33: a named command the core does not know. 0: not handled; otherwise the
        address of a zero-terminated text the renderer owns (valid at least until the
-       next call), which becomes the command's result. */
+       next call), which becomes the command's result. Renderers answer "Screenshot"
+       with a file name as argument: the last presented frame is written through
+       OpenFile as an 8-bit RGBA PNG (its folder created when missing) and the result
+       is "OK"; 0 when it cannot be written. */
     /* 33 */ intptr_t (*ExtensionCommand)(RendImp* self, const char* name, const char* argument);
     /* 34 */ MV_ReservedOp reserved_34;
     /* 35 */ MV_ReservedOp reserved_35;

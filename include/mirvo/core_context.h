@@ -15,7 +15,7 @@ struct ImageLoader;
 typedef struct CoreContext {
     struct MirvoInterface* core;     /* the interface table */
     struct ProgramInterface* program;
-    struct DesktopInfo* desktop;
+    struct DesktopInfo* desktop;     /* the core's screen record (desktop.h) */
     struct ImageLoader* image_loader;
     /* The main window of the host: an SDL_Window* on Linux, null while there is
        none. A re-initialisation may rebuild the window: read it at every use. */

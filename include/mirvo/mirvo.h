@@ -5,6 +5,7 @@
 #include "backends.h"
 #include "bitmap.h"
 #include "core_locks.h"
+#include "desktop.h"
 #include "event.h"
 #include "file.h"
 #include "interface.h"

@@ -28,6 +28,7 @@ enum class MessageKind {
     Activate,     // a: 1 active, 0 inactive; b: 1 minimised
     Maximize,     // a, b: the new client size
     DropFile,     // text: the first dropped file's path
+    RawInput,     // a raw mouse record: a device handle, b dx, c dy, d button flags (see below)
 };
 
 struct Message {
@@ -48,6 +49,69 @@ inline Message make_message(MessageKind kind, int32_t a = 0, int32_t b = 0, int3
     message.c = c;
     message.text = std::move(text);
     return message;
+}
+
+// Raw mouse input: the movement and buttons of each physical mouse on its own,
+// beside the one system pointer. Devices are named by handles the source gives
+// (0 is none); movement comes in device counts, without pointer acceleration.
+using RawDeviceHandle = int32_t;
+
+enum class RawDeviceType { Mouse, Keyboard, Other };
+
+struct RawDevice {
+    RawDeviceHandle handle = 0;
+    RawDeviceType type = RawDeviceType::Other;
+    std::string name;
+};
+
+// Button transitions of one record, one bit each. A record may carry several.
+enum RawButtonFlag : uint32_t {
+    kRawLeftDown = 0x1,
+    kRawLeftUp = 0x2,
+    kRawRightDown = 0x4,
+    kRawRightUp = 0x8,
+    kRawMiddleDown = 0x10,
+    kRawMiddleUp = 0x20,
+    kRawButton4Down = 0x40,
+    kRawButton4Up = 0x80,
+    kRawButton5Down = 0x100,
+    kRawButton5Up = 0x200,
+};
+
+struct RawMouseRecord {
+    RawDeviceHandle device = 0;
+    int32_t dx = 0;
+    int32_t dy = 0;
+    uint32_t buttons = 0;  // RawButtonFlag bits
+};
+
+// The system's raw mouse input, as a host opens it. The host drains it into its
+// message queue as RawInput messages, while the main window is active; the core
+// only lists the devices, registers and reads the mouse speed.
+class RawInputSource {
+public:
+    virtual ~RawInputSource() = default;
+    // Every input device the system lists, in its order; none when the list
+    // cannot be read.
+    virtual std::optional<std::vector<RawDevice>> devices() = 0;
+    // Asks for the records of every mouse; 0 when done, else the system's error code.
+    virtual uint32_t register_mice() = 0;
+    // The pointer speed the user chose, 1 to 20; 10 moves the pointer by the counts as they come.
+    virtual int32_t mouse_speed() = 0;
+    // The next record read since the last call, if any: once registered, every
+    // movement and button of each pointer device that moves relatively, once each,
+    // whether or not the core counts the device among its mice.
+    virtual std::optional<RawMouseRecord> poll() = 0;
+};
+
+inline Message make_raw_input_message(const RawMouseRecord& record) {
+    Message message = make_message(MessageKind::RawInput, record.device, record.dx, record.dy);
+    message.d = static_cast<int32_t>(record.buttons);
+    return message;
+}
+
+inline RawMouseRecord raw_record_of(const Message& message) {
+    return {message.a, message.b, message.c, static_cast<uint32_t>(message.d)};
 }
 
 // The main window as the core lays it out.
@@ -150,6 +214,11 @@ public:
 
     // Next waiting window message, if any.
     virtual std::optional<Message> poll_message() = 0;
+
+    // Opens the system's raw mouse input, or gives the one already open; null when
+    // the system offers none (no X display). It stays open until closed.
+    virtual RawInputSource* open_raw_input() { return nullptr; }
+    virtual void close_raw_input() {}
 
     // Shows a modal message box; answers with the pressed button.
     virtual BoxAnswer message_box(const std::string& title, const std::string& text,

@@ -36,6 +36,8 @@ protected:
         fs::create_directories(root_ / "game");
         fs::copy_file(MIRVO_EXE, root_ / "game" / "mirvo");
         fs::copy_file(PROG_XML, root_ / "game" / "prog.xml");
+        fs::create_directories(root_ / "game" / "core");
+        fs::copy_file(RI_SOFT, root_ / "game" / "core" / "ri_soft.so");
     }
     void TearDown() override { fs::remove_all(root_); }
 

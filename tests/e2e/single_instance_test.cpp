@@ -115,6 +115,8 @@ TEST(SingleInstance, SecondProcessFindsTheFirstWindowAndEnds) {
     fs::copy_file(MIRVO_EXE, root / "game" / "mirvo");
     fs::copy_file(PROG_SINGLE, root / "game" / "prog.so");
     fs::copy_file(PROG_XML, root / "game" / "prog.xml");
+    fs::create_directories(root / "game" / "core");
+    fs::copy_file(RI_SOFT, root / "game" / "core" / "ri_soft.so");
     const std::vector<std::string> environment = {
         "DISPLAY=" + display.name(), "HOME=" + root.string(), "XDG_DATA_HOME=" + (root / "data").string(),
         "XDG_RUNTIME_DIR=" + (root / "run").string(), "MIRVO_NONINTERACTIVE=1",

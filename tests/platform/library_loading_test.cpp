@@ -264,7 +264,9 @@ TEST(RendererLibrary, DirectXRenderersNeedTheirVersionInstalled) {
 
         std::vector<Line> expected = {{kSystem, "Using RendImp Library: '" + name + ".dll': "}};
         expected.insert(expected.end(), c.lines.begin(), c.lines.end());
-        EXPECT_TRUE(contains_run(run.at_reload.lines, expected))
+        // Without a renderer initialisation fails; the lines are those of the second
+        // try once the log is open.
+        EXPECT_TRUE(contains_run(c.bound ? run.at_reload.lines : run.at_check.lines, expected))
             << name << " " << c.installed.value_or(~0u);
         EXPECT_EQ(loaded.renderer != nullptr, c.bound) << name;
         if (!c.bound) {

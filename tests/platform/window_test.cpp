@@ -238,7 +238,9 @@ TEST_F(WindowProcedure, AltReturnAndMaximiseAskForAnotherWindowMode) {
     });
     EXPECT_TRUE(harness.logged("Window maximized: size 1280x1000.."));
     auto texts = harness.log_texts();
-    EXPECT_EQ(std::count(texts.begin(), texts.end(), "mv->SetVideoMode is not available yet"), 2);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(),
+                         "Attempting to reinitialize with parameters: 640x480 windowed=0"),
+              2);
 }
 
 TEST_F(WindowProcedure, DroppedFileReachesTheProgramWithForwardSlashes) {

@@ -102,9 +102,9 @@ TEST(BootConfiguration, FilesGiveTheirSettings) {
         {"fps_limit -2 leaves the frame time", prog_xml("fps_limit=\"-2\"", "", linux_variant()),
          [](const Settings& s) { EXPECT_EQ(s.frame_ms, 8); }},
         {".dll appended unless present",
-         prog_xml("", "", linux_variant("renderer_implementation=\"ri_d3d9\" sound_implementation=\"si_x.dll\"")),
+         prog_xml("", "", linux_variant("renderer_implementation=\"ri_d3d8\" sound_implementation=\"si_x.dll\"")),
          [](const Settings& s) {
-             EXPECT_EQ(s.boot.renderer_library, "ri_d3d9.dll");
+             EXPECT_EQ(s.boot.renderer_library, "ri_d3d8.dll");
              EXPECT_EQ(s.boot.sound_library, "si_x.dll");
          }},
         {"identity from the application, then the variant",

@@ -4,10 +4,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "fs/roots.h"
@@ -84,6 +86,154 @@ std::filesystem::path make_temp_folder() {
     return path;
 }
 
+// The built-in renderer: every operation succeeds, buffers are plain memory.
+namespace builtin {
+
+// Buffers live in one list, so a run that ends the process early leaves nothing
+// behind; the harness empties it.
+struct Buffer {
+    std::vector<Vertex> vertices;
+    std::vector<uint16_t> indices;
+};
+std::vector<std::unique_ptr<Buffer>>& buffers() {
+    static std::vector<std::unique_ptr<Buffer>> all;
+    return all;
+}
+Buffer* new_buffer() {
+    return buffers().emplace_back(std::make_unique<Buffer>()).get();
+}
+void release(RendImp*, void* buffer) {
+    std::erase_if(buffers(),
+                  [&](const std::unique_ptr<Buffer>& held) { return held.get() == buffer; });
+}
+
+bool8 yes(RendImp*) {
+    return 1;
+}
+bool8 no(RendImp*) {
+    return 0;
+}
+bool8 yes_size(RendImp*, int32_t, int32_t) {
+    return 1;
+}
+int32_t blue_first(RendImp*) {
+    return 1;
+}
+const char* description(RendImp*) {
+    return "Built-in test renderer";
+}
+bool8 init(RendImp*, MirvoInterface*, CoreContext*, ParameterBlock*) {
+    return 1;
+}
+bool8 reset(RendImp*, int32_t, int32_t, bool8) {
+    return 1;
+}
+void nothing(RendImp*) {}
+void set_flag(RendImp*, bool8) {}
+void set_int(RendImp*, int32_t) {}
+bool8 set_target(RendImp*, Bitmap*) {
+    return 1;
+}
+void on_bitmap(RendImp*, Bitmap*) {}
+bool8 upload(RendImp*, Bitmap*) {
+    return 1;
+}
+void free_data(RendImp*, BitmapHardwareData*) {}
+void on_shader(RendImp*, Shader*) {}
+void shader_parameter(RendImp*, uint32_t, uint32_t, uint32_t) {}
+void shaded(RendImp*, Bitmap*, const Vertex*) {}
+void clear(RendImp*, uint32_t, uint32_t, uint32_t) {}
+void transform(RendImp*, const Matrix*) {}
+bool8 viewport(RendImp*, int32_t, int32_t, int32_t, int32_t) {
+    return 1;
+}
+void line(RendImp*, const Vertex*, const Vertex*) {}
+void core_interface(RendImp*, MirvoInterface*) {}
+intptr_t command(RendImp*, const char*, const char*) {
+    return 0;
+}
+void depth_range(RendImp*, float, float, float) {}
+void texture(RendImp*, int32_t, void*) {}
+void draw(RendImp*, void*, int32_t, void*, int32_t) {}
+void* create_vertices(RendImp*, int32_t count) {
+    Buffer* buffer = new_buffer();
+    buffer->vertices.resize(static_cast<size_t>(std::max(count, 1)));
+    return buffer;
+}
+Vertex* lock_vertices(RendImp*, void* buffer) {
+    return buffer != nullptr ? static_cast<Buffer*>(buffer)->vertices.data() : nullptr;
+}
+void* create_indices(RendImp*, int32_t count) {
+    Buffer* buffer = new_buffer();
+    buffer->indices.resize(static_cast<size_t>(std::max(count, 1)));
+    return buffer;
+}
+uint16_t* lock_indices(RendImp*, void* buffer) {
+    return buffer != nullptr ? static_cast<Buffer*>(buffer)->indices.data() : nullptr;
+}
+void unlock(RendImp*, void*) {}
+
+const RendImpOps kOps = {
+    .reserved_0 = nullptr,
+    .IsSupported = yes,
+    .CanUploadFromAnyThread = no,
+    .GetDescription = description,
+    .IsResolutionSupported = yes_size,
+    .GetPixelOrder = blue_first,
+    .GetVertexColorOrder = blue_first,
+    .reserved_7 = nullptr,
+    .Init = init,
+    .Reset = reset,
+    .Shutdown = nothing,
+    .SetActive = set_flag,
+    .SetRenderTarget = set_target,
+    .RefreshRenderTarget = on_bitmap,
+    .CreateRenderTarget = on_bitmap,
+    .UploadBitmap = upload,
+    .FreeBitmapData = free_data,
+    .LoadShader = on_shader,
+    .reserved_18 = nullptr,
+    .SetShader = on_shader,
+    .SetShaderParameter = shader_parameter,
+    .DrawShadedBitmap = shaded,
+    .BeginScene = set_int,
+    .EndScene = nothing,
+    .Clear = clear,
+    .SetRendererMode = set_int,
+    .SetTransform = transform,
+    .SetViewport = viewport,
+    .ResetViewport = nothing,
+    .SetBlendMode = set_int,
+    .SetDrawMode = set_int,
+    .DrawLine = line,
+    .SetCoreInterface = core_interface,
+    .ExtensionCommand = command,
+    .reserved_34 = nullptr,
+    .reserved_35 = nullptr,
+    .SetDepthRange = depth_range,
+    .reserved_37 = nullptr,
+    .SetRenderState10 = set_flag,
+    .SetRenderState11 = set_flag,
+    .SetRenderState12 = set_int,
+    .SetTexture = texture,
+    .DrawIndexed = draw,
+    .CreateVertexBuffer = create_vertices,
+    .ReleaseVertexBuffer = release,
+    .LockVertexBuffer = lock_vertices,
+    .UnlockVertexBuffer = unlock,
+    .CreateIndexBuffer = create_indices,
+    .ReleaseIndexBuffer = release,
+    .LockIndexBuffer = lock_indices,
+    .UnlockIndexBuffer = unlock,
+};
+RendImp g_renderer = {&kOps};
+
+RendImp* get_interface() {
+    return &g_renderer;
+}
+
+}  // namespace builtin
+
 }  // namespace
 
 CoreHarness* current_harness() { return g_current; }
@@ -95,12 +245,14 @@ CoreHarness::CoreHarness() : folder(make_temp_folder()) {
     host.set_system_folders({(folder / "data").string(), "", "", ""});
     boot.console = true;
     boot.logging = true;
+    host.set_directx_version(0x80100u);
     host::install(&host);
     g_current = this;
 }
 
 CoreHarness::~CoreHarness() {
     g_current = nullptr;
+    builtin::buffers().clear();
     host::install(nullptr);
     std::error_code error;
     std::filesystem::remove_all(folder, error);
@@ -114,6 +266,16 @@ void CoreHarness::register_program_library() {
         library.symbols["MV_GetProgramInterface"] =
             reinterpret_cast<void*>(&harness_get_program_interface);
     host.add_library("prog.dll", library);
+}
+
+void CoreHarness::register_builtin_renderer() {
+    if (!builtin_renderer) return;
+    const std::filesystem::path in_core = folder / "res" / "core" / "ri_d3d8.so";
+    if (std::filesystem::exists(in_core) || std::filesystem::exists(folder / "res" / "ri_d3d8.so"))
+        return;
+    host::ScriptedHost::FakeLibrary library;
+    library.symbols[MV_RENDIMP_EXPORT] = reinterpret_cast<void*>(&builtin::get_interface);
+    host.add_library(in_core.string(), library);
 }
 
 namespace {
@@ -141,6 +303,7 @@ std::string generated_prog_xml(const runtime::BootSettings& boot) {
 
 int CoreHarness::run(const std::string& command_line) {
     register_program_library();
+    register_builtin_renderer();
     if (write_prog_xml)
         std::ofstream(folder / "res" / "prog.xml", std::ios::binary)
             << (prog_xml.empty() ? generated_prog_xml(boot) : prog_xml);

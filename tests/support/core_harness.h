@@ -40,6 +40,12 @@ public:
     int updates = 0;
     bool exit_called = false;
 
+    // The built-in renderer: an in-process back end that succeeds at everything and
+    // draws nothing, found under the core's default renderer name "ri_d3d8.dll" (the
+    // host reports DirectX 8.1) unless the game folder holds a library of that name.
+    // Off: no renderer unless the test provides one, so initialisation fails.
+    bool builtin_renderer = true;
+
     // The program library's exports; empty: the usual MV_GetProgramInterface.
     // With program_present false no "prog.dll" exists at all.
     std::map<std::string, void*> program_exports;
@@ -67,6 +73,7 @@ public:
 
 private:
     void register_program_library();
+    void register_builtin_renderer();
     std::string log_file_;
 };
 

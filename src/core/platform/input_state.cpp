@@ -5,7 +5,9 @@
 #include <array>
 #include <atomic>
 
+#include "platform/raw_input.h"
 #include "runtime/program_binding.h"
+#include "runtime/resolution.h"
 
 namespace mirvo::platform {
 
@@ -22,6 +24,10 @@ int32_t GetInputState(int32_t code) {
     // ones 2. Codes from 800 up keep what was written.
     if (code < 800) return g_states[static_cast<size_t>(code)].fetch_and(~1, std::memory_order_relaxed);
     return g_states[static_cast<size_t>(code)].load(std::memory_order_relaxed);
+}
+
+int32_t stored_input_state(int32_t code) {
+    return valid(code) ? g_states[static_cast<size_t>(code)].load(std::memory_order_relaxed) : 0;
 }
 
 void SetInputState(int32_t code, int32_t state) {
@@ -48,12 +54,41 @@ void ClearInputStates() {
 void reset_input_tables() {
     for (auto& state : g_states) state.store(0, std::memory_order_relaxed);
     for (auto& value : g_values) value.store(0.0f, std::memory_order_relaxed);
+    forget_raw_input();
 }
 
 int32_t PreparePointerEvent(CoreEvent event) {
-    // Positions reach the program as window pixels until the program's coordinate
-    // mapping is built.
+    const int32_t pointer = event.arg.i & 0xFF;
+    int32_t x = event.x.i;
+    int32_t y = event.y.i;
+    // The wheel carries the last position, which is already in program coordinates.
+    if (event.type != MV_EVENT_WHEEL) runtime::ScreenToProgram(x, y);
+    event.x.i = x;
+    event.y.i = y;
+
+    const int32_t last_x = 524 + 20 * pointer;
+    const int32_t last_y = 525 + 20 * pointer;
+    event.prev_x = static_cast<int32_t>(GetInputValue(last_x));
+    event.prev_y = static_cast<int32_t>(GetInputValue(last_y));
+    SetInputValue(last_x, static_cast<float>(x));
+    SetInputValue(last_y, static_cast<float>(y));
+
+    if (pointer == 0) {
+        SetInputState(504, x);
+        SetInputState(505, y);
+        SetInputValue(504, static_cast<float>(x));
+        SetInputValue(505, static_cast<float>(y));
+        // 510 marks any press of the system mouse as held but not new (2); the window
+        // procedure then writes the pressed button's own state.
+        if (event.type == MV_EVENT_BUTTON_DOWN) SetInputState(510, 2);
+        if (event.type == MV_EVENT_BUTTON_UP) SetInputState(510, 0);
+    }
     return runtime::dispatch_event(event);
+}
+
+void last_pointer_position(int32_t& x, int32_t& y) {
+    x = static_cast<int32_t>(GetInputValue(524));
+    y = static_cast<int32_t>(GetInputValue(525));
 }
 
 }  // namespace mirvo::platform

@@ -12,6 +12,7 @@
 #include "platform/core_context.h"
 #include "platform/implementation_libraries.h"
 #include "platform/input_state.h"
+#include "platform/raw_input.h"
 #include "platform/window_layout.h"
 #include "runtime/core_state.h"
 #include "runtime/interface_table.h"
@@ -25,8 +26,6 @@ namespace {
 
 bool g_window_exists = false;
 host::WindowRect g_saved_rect;  // a full-screen window's screen rectangle
-int32_t g_last_x = 0;
-int32_t g_last_y = 0;
 
 struct CursorEntry {
     const char* name = nullptr;
@@ -154,9 +153,8 @@ void set_active(bool active) {
         event.arg.i = active ? 0 : 1;
         runtime::dispatch_event(event);
     }
-    ProgramInterface* prog = runtime::program();
     RendImp* renderer = renderer_imp();
-    if (renderer != nullptr && prog != nullptr && prog->renderer_ready && renderer->ops->SetActive != nullptr)
+    if (renderer != nullptr && state.renderer_ready && renderer->ops->SetActive != nullptr)
         renderer->ops->SetActive(renderer, active ? 1 : 0);
     InputImp* const* inputs = input_imps();
     for (int32_t i = 0; i < input_imp_count(); ++i)
@@ -206,17 +204,15 @@ int32_t handle_window_message(const host::Message& message) {
             SetInputState(message.a, 0);
             return message.a == 18 ? 0 : kDefaultProcessing;
         case Kind::MouseMove:
-            g_last_x = message.a & 0xFFFF;
-            g_last_y = message.b & 0xFFFF;
-            PreparePointerEvent(pointer_event(MV_EVENT_POINTER_MOVE, g_last_x, g_last_y));
+            PreparePointerEvent(
+                pointer_event(MV_EVENT_POINTER_MOVE, message.a & 0xFFFF, message.b & 0xFFFF));
             return kDefaultProcessing;
         case Kind::ButtonDown:
         case Kind::ButtonUp: {
             if (message.c < 0 || message.c > 2) return kDefaultProcessing;
             bool down = message.kind == Kind::ButtonDown;
-            g_last_x = message.a & 0xFFFF;
-            g_last_y = message.b & 0xFFFF;
-            CoreEvent event = pointer_event(down ? MV_EVENT_BUTTON_DOWN : MV_EVENT_BUTTON_UP, g_last_x, g_last_y);
+            CoreEvent event = pointer_event(down ? MV_EVENT_BUTTON_DOWN : MV_EVENT_BUTTON_UP,
+                                            message.a & 0xFFFF, message.b & 0xFFFF);
             event.button = static_cast<int16_t>(kButtonCodes[message.c]);
             PreparePointerEvent(event);
             SetInputState(kButtonCodes[message.c], down ? 3 : 0);
@@ -224,7 +220,9 @@ int32_t handle_window_message(const host::Message& message) {
             return message.c == 1 && !down ? 1 : kDefaultProcessing;
         }
         case Kind::Wheel: {
-            CoreEvent event = pointer_event(MV_EVENT_WHEEL, g_last_x, g_last_y);
+            int32_t x = 0, y = 0;
+            last_pointer_position(x, y);
+            CoreEvent event = pointer_event(MV_EVENT_WHEEL, x, y);
             event.wheel = static_cast<int16_t>(message.c);
             add_to_input_state(507, message.c);
             PreparePointerEvent(event);
@@ -240,6 +238,12 @@ int32_t handle_window_message(const host::Message& message) {
             return 0;
         case Kind::DropFile:
             return on_dropped_file(message.text);
+        case Kind::RawInput: {
+            ProgramInterface* prog = runtime::program();
+            if (prog != nullptr && prog->multitouch && state.raw_input_ready)
+                HandleRawInput(host::raw_record_of(message));
+            return kDefaultProcessing;
+        }
     }
     return kDefaultProcessing;
 }

@@ -3,8 +3,10 @@
 #include "render/frame.h"
 
 #include "mirvo/core_locks.h"
+#include "render/renderer_init.h"
 #include "runtime/core_state.h"
 #include "runtime/popups.h"
+#include "runtime/resolution.h"
 #include "services/core_locks.h"
 
 namespace mirvo::render {
@@ -20,6 +22,9 @@ void MVI_Frame(int32_t elapsed_ms) {
             if (elapsed_ms > 0 && prog->update != nullptr) prog->update(seconds);
             if (prog->render != nullptr) prog->render(seconds);
         }
+        // Between frames: a new video mode, then the scaling for the screen as it is now.
+        if (state.reinit_pending) ApplyReInit();
+        runtime::UpdateScreenScaling();
     }
     runtime::show_pending_popups();
 }

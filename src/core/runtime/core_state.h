@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "mirvo/desktop.h"
 #include "mirvo/program.h"
 
 namespace mirvo::runtime {
@@ -54,10 +55,28 @@ struct CoreState {
     bool hide_cursor = false;
     bool print_reference_count_changes = false;
     bool raw_input_ready = false;
+    // The screen: desktop, settled size and orientation, autoscaling and zoom.
+    DesktopInfo desktop{};  // the core context points at it
+    int32_t boot_width = 0;
+    int32_t boot_height = 0;
+    int32_t current_orientation = 0;  // the program's orientation code in force
+    bool allow_all_resolutions = false;
     bool autoscale = false;
+    float scale_x = 1.0f;  // screen pixels per program unit
+    float scale_y = 1.0f;
+    float offset_x = 0.0f;  // whole screen pixels
+    float offset_y = 0.0f;
+    float inverse_scale_x = 1.0f;
+    float inverse_scale_y = 1.0f;
     float screen_zoom = 1.0f;
-    float zoom_offset_x = 0.0f;
-    float zoom_offset_y = 0.0f;
+    int32_t zoom_offset_x = 0;
+    int32_t zoom_offset_y = 0;
+    // The renderer's start-up and re-initialisation.
+    std::atomic<bool> renderer_ready{false};  // worker threads wait for it (RegainRenderer)
+    int32_t init_failures = 0;  // failed first attempts in a row, kept across starts
+    bool reinit_pending = false;
+    int32_t pixel_order = 0;
+    int32_t vertex_color_order = 0;
     bool table_built = false;  // the interface table exists (shutdown runs only then)
     BootSettings boot;
     // Folder names derived from the program's identity; they form user://.

@@ -20,7 +20,7 @@ bool initialise() {
     ProgramInterface* prog = program();
 
     Log(MV_LEVEL_SYSTEM, "Endianness: %d.", 1234);
-    setup_autoscaling();
+    SetupAutoscale();
     render::push_screen_target();
 
     if (!platform::create_main_window()) {
@@ -28,7 +28,7 @@ bool initialise() {
         return false;
     }
 
-    if (!render::initialise_renderer()) {
+    if (!render::InitRenderer()) {
         Log(MV_LEVEL_ERROR,
             "Unable to initialize the renderer ('%s'). Tried all listed renderers but was unable "
             "to initialize any.",

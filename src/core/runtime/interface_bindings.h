@@ -8,6 +8,8 @@
 #include "render/draw_state.h"
 #include "runtime/lifecycle.h"
 #include "runtime/log.h"
+#include "runtime/resolution.h"
+#include "services/extension_commands.h"
 #include "services/named_mutexes.h"
 #include "services/threads.h"
 #include "services/time.h"
@@ -31,6 +33,8 @@
     BIND(UnlockMainLoop, mirvo::services::UnlockMainLoop) \
     BIND(SetMouseCursor, mirvo::platform::SetMouseCursor) \
     BIND(Quit, mirvo::runtime::Quit)                 \
+    BIND(SetVideoMode, mirvo::runtime::SetVideoMode) \
+    BIND(ExtensionCommand, mirvo::services::ExtensionCommand) \
     BIND(GetInputState, mirvo::platform::GetInputState) \
     BIND(SetInputState, mirvo::platform::SetInputState) \
     BIND(GetInputValue, mirvo::platform::GetInputValue) \

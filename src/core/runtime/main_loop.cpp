@@ -4,6 +4,7 @@
 
 #include "host/host.h"
 #include "platform/main_window.h"
+#include "platform/raw_input.h"
 #include "render/frame.h"
 #include "runtime/core_state.h"
 #include "runtime/lifecycle.h"
@@ -31,7 +32,7 @@ int main_routine() {
     }
     platform::load_mouse_cursors();
     CoreState& state = core();
-    state.raw_input_ready = false;  // raw multi-mouse input is set up with the input tables
+    state.raw_input_ready = program()->multitouch ? platform::SetupRawInput() : false;
 
     uint32_t previous = host.now_ms();
     do {

@@ -8,6 +8,7 @@
 #include "mirvo/levels.h"
 #include "platform/implementation_libraries.h"
 #include "platform/platform_info.h"
+#include "render/batch_buffers.h"
 #include "render/draw_state.h"
 #include "runtime/boot_config.h"
 #include "runtime/core_state.h"
@@ -51,6 +52,7 @@ bool pre_initialise() {
     reset_interface_table();
     reset_popups();
     render::reset_draw_state();
+    render::reset_batcher();
     platform::reset_implementation_libraries();
     CoreState& state = core();
     state.command_line = command_line;
@@ -81,7 +83,7 @@ bool pre_initialise() {
     fs::build_roots();
     fs::create_folders("user://");
 
-    read_desktop_size();
+    ReadDesktopSize();
 
     open_log();
     Log(MV_LEVEL_SYSTEM, "Logging Verbose Level set to %d.", state.boot.logging_verbose_level);
@@ -94,7 +96,7 @@ bool pre_initialise() {
 
     apply_package_lists();
 
-    settle_program_size();
+    SettleProgramSize();
 
     fs::add_default_search_paths();
 

@@ -49,7 +49,7 @@ void shutdown() {
     Log(MV_LEVEL_INFO, "Releasing Sound Implementation.");
     platform::release_sound_library();
 
-    render::shutdown_renderer();
+    render::ShutdownRenderer();
     platform::unload_renderer_library();
 
     platform::destroy_main_window();

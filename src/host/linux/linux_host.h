@@ -2,13 +2,15 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <deque>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/host.h"
 #include "host/linux/messages.h"
+#include "host/linux/raw_input_xi2.h"
 
 struct SDL_Window;
 
@@ -28,6 +30,8 @@ class LinuxHost : public Host {
     void raise_timer_resolution() override;
 
     std::optional<Message> poll_message() override;
+    RawInputSource* open_raw_input() override;
+    void close_raw_input() override;
 
     BoxAnswer message_box(const std::string& title, const std::string& text, BoxButtons buttons,
                           BoxIcon icon) override;
@@ -61,6 +65,8 @@ class LinuxHost : public Host {
   private:
     // Whether a message box may wait for a person to answer it.
     bool interactive() const;
+    // Queues the raw input records read since the last drain.
+    void drain_raw_input();
 
     bool sdl_started_ = false;
     bool video_started_ = false;
@@ -69,6 +75,7 @@ class LinuxHost : public Host {
     std::deque<Message> pending_;  // translated, not yet handed out
     SDL_Window* window_ = nullptr;
     std::vector<void*> cursors_;   // SDL cursors made, freed with the host
+    std::unique_ptr<Xi2RawInput> raw_input_;  // open from the first request until closed
 };
 
 }  // namespace mirvo::host

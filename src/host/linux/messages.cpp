@@ -183,6 +183,7 @@ std::optional<Message> LinuxHost::poll_message() {
             if (pumped) return std::nullopt;
             SDL_PumpEvents();
             pumped = true;
+            drain_raw_input();
             continue;
         }
         events_.translate(event, pending_);

@@ -22,6 +22,8 @@ public:
     // The window whose events are translated, and the client size it must keep
     // (a drag to another size is undone: only maximising means something).
     void set_window(SDL_Window* window, int32_t width, int32_t height, bool resizable);
+    // The window has the focus and is not minimised, as the events so far tell.
+    bool window_active() const { return focused_ && !minimised_; }
 
 private:
     void on_quit(std::deque<Message>& out);

@@ -62,10 +62,78 @@ void ScriptedHost::push_message(Message message) {
 
 std::optional<Message> ScriptedHost::poll_message() {
     std::lock_guard lock(mutex_);
+    if (messages_.empty() && outside_raw_source_ != nullptr && raw_open_) {
+        if (auto record = outside_raw_source_->poll()) return make_raw_input_message(*record);
+    }
     if (messages_.empty()) return std::nullopt;
     Message message = std::move(messages_.front());
     messages_.pop_front();
     return message;
+}
+
+void ScriptedHost::offer_raw_input(RawInputScript script) {
+    std::lock_guard lock(mutex_);
+    raw_script_ = std::move(script);
+}
+
+void ScriptedHost::inject_raw_input(const RawMouseRecord& record) {
+    std::lock_guard lock(mutex_);
+    if (raw_open_ && raw_registered_) messages_.push_back(make_raw_input_message(record));
+}
+
+void ScriptedHost::use_raw_input_source(RawInputSource* source) {
+    std::lock_guard lock(mutex_);
+    outside_raw_source_ = source;
+}
+
+bool ScriptedHost::raw_input_open() const {
+    std::lock_guard lock(mutex_);
+    return raw_open_;
+}
+
+bool ScriptedHost::raw_input_registered() const {
+    std::lock_guard lock(mutex_);
+    return raw_registered_;
+}
+
+int32_t ScriptedHost::raw_input_opens() const {
+    std::lock_guard lock(mutex_);
+    return raw_opens_;
+}
+
+RawInputSource* ScriptedHost::open_raw_input() {
+    std::lock_guard lock(mutex_);
+    RawInputSource* source = outside_raw_source_ != nullptr ? outside_raw_source_
+                             : raw_script_                  ? &raw_source_
+                                                            : nullptr;
+    if (source != nullptr && !raw_open_) {
+        raw_open_ = true;
+        ++raw_opens_;
+    }
+    return source;
+}
+
+void ScriptedHost::close_raw_input() {
+    std::lock_guard lock(mutex_);
+    raw_open_ = false;
+    raw_registered_ = false;
+}
+
+std::optional<std::vector<RawDevice>> ScriptedHost::ScriptedRawInput::devices() {
+    std::lock_guard lock(host_.mutex_);
+    return host_.raw_script_ ? host_.raw_script_->devices : std::nullopt;
+}
+
+uint32_t ScriptedHost::ScriptedRawInput::register_mice() {
+    std::lock_guard lock(host_.mutex_);
+    uint32_t error = host_.raw_script_ ? host_.raw_script_->register_error : 1;
+    host_.raw_registered_ = error == 0;
+    return error;
+}
+
+int32_t ScriptedHost::ScriptedRawInput::mouse_speed() {
+    std::lock_guard lock(host_.mutex_);
+    return host_.raw_script_ ? host_.raw_script_->mouse_speed : 10;
 }
 
 void ScriptedHost::queue_box_answer(BoxAnswer answer) {

@@ -44,6 +44,25 @@ public:
 
     void push_message(Message message);
 
+    // Raw mouse input. By default the system offers none. Once offered, the host
+    // lists `devices` (none: the list cannot be read), answers a registration with
+    // `register_error` and reports `mouse_speed`; offering again changes these and
+    // keeps what is open. Records injected while registered join the message queue
+    // as RawInput messages; otherwise they are lost, as the system would send none.
+    struct RawInputScript {
+        std::optional<std::vector<RawDevice>> devices = std::vector<RawDevice>{};
+        uint32_t register_error = 0;
+        int32_t mouse_speed = 10;
+    };
+    void offer_raw_input(RawInputScript script);
+    void inject_raw_input(const RawMouseRecord& record);
+    // A real system's raw input in place of the scripted one; its records are read
+    // when no queued message is waiting.
+    void use_raw_input_source(RawInputSource* source);
+    bool raw_input_open() const;
+    bool raw_input_registered() const;
+    int32_t raw_input_opens() const;
+
     // Answers given to the next boxes in order; when none is queued the first button.
     void queue_box_answer(BoxAnswer answer);
     std::vector<Box> boxes() const;
@@ -85,6 +104,8 @@ public:
     int64_t epoch_seconds() override;
     void sleep_ms(uint32_t ms) override;
     std::optional<Message> poll_message() override;
+    RawInputSource* open_raw_input() override;
+    void close_raw_input() override;
     BoxAnswer message_box(const std::string& title, const std::string& text, BoxButtons buttons,
                           BoxIcon icon) override;
     LibraryHandle load_library(const std::string& name) override;
@@ -111,6 +132,18 @@ public:
     [[noreturn]] void exit_process(int code) override;
 
 private:
+    class ScriptedRawInput : public RawInputSource {
+    public:
+        explicit ScriptedRawInput(ScriptedHost& host) : host_(host) {}
+        std::optional<std::vector<RawDevice>> devices() override;
+        uint32_t register_mice() override;
+        int32_t mouse_speed() override;
+        std::optional<RawMouseRecord> poll() override { return std::nullopt; }
+
+    private:
+        ScriptedHost& host_;
+    };
+
     mutable std::mutex mutex_;
     uint64_t clock_us_ = 0;
     uint64_t read_step_us_ = 50;
@@ -145,6 +178,12 @@ private:
     std::vector<std::string> created_locks_;
     std::vector<std::string> windows_;
     std::vector<std::string> raised_;
+    std::optional<RawInputScript> raw_script_;
+    ScriptedRawInput raw_source_{*this};
+    RawInputSource* outside_raw_source_ = nullptr;
+    bool raw_open_ = false;
+    bool raw_registered_ = false;
+    int32_t raw_opens_ = 0;
 };
 
 }  // namespace mirvo::host

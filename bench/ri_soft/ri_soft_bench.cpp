@@ -1,0 +1,483 @@
+// ri_soft against SDL2's own software renderer, side by side in one run, on three
+// scenes at 1280x720: (a) 10,000 alpha-blended 32x32 sprites, (b) full-screen
+// alpha-blended quads, (c) 1,000 rotated, scaled sprites with bilinear filtering.
+// Before timing, both draw each scene once and the pictures are compared; the run
+// fails when they differ by more than the tolerance. ri_soft is fed the way the
+// core's batcher feeds it (a ring of 256-vertex buffers, one DrawIndexed per 64
+// quads); SDL gets SDL_RenderCopy, or SDL_RenderCopyEx for the rotated sprites.
+// The compared pictures are written beside the executable's build folder as PNGs.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "mirvo/mirvo.h"
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 720;
+constexpr float kPi = 3.14159265f;
+
+struct Sprite {
+    float x, y;   // the centre
+    float angle;  // radians, clockwise on screen
+    float scale;
+};
+
+struct Scene {
+    const char* name;
+    const char* label;
+    int texture;  // index into the textures
+    bool rotated;
+    std::vector<Sprite> sprites;
+};
+
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<uint32_t> data;  // 0xAARRGGBB
+};
+
+// A 32x32 ball: opaque in the middle, a soft rim, clear corners.
+Pixels ball(int size) {
+    Pixels p{size, size, std::vector<uint32_t>(static_cast<size_t>(size) * size)};
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float dx = (static_cast<float>(x) + 0.5f) / size * 2 - 1;
+            const float dy = (static_cast<float>(y) + 0.5f) / size * 2 - 1;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            const float a = std::clamp((1.0f - d) * 4.0f, 0.0f, 1.0f);
+            const uint32_t alpha = static_cast<uint32_t>(a * 255.0f);
+            p.data[static_cast<size_t>(y) * size + x] =
+                alpha << 24 | static_cast<uint32_t>(80 + x * 5) << 16 |
+                static_cast<uint32_t>(200 - y * 4) << 8 | 160;
+        }
+    return p;
+}
+
+// A full-screen picture whose alpha never reaches 0 or 255: every pixel blends.
+Pixels veil() {
+    Pixels p{kWidth, kHeight, std::vector<uint32_t>(static_cast<size_t>(kWidth) * kHeight)};
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const uint32_t alpha = 40 + static_cast<uint32_t>((x / 4 + y / 3) % 160);
+            p.data[static_cast<size_t>(y) * kWidth + x] =
+                alpha << 24 | static_cast<uint32_t>(x % 256) << 16 |
+                static_cast<uint32_t>(y % 256) << 8 | static_cast<uint32_t>((x + y) % 256);
+        }
+    return p;
+}
+
+// A 64x64 picture: a checker of 16-pixel cells, warmer towards the top-left corner
+// (so a wrong rotation or flip shows), opaque around a soft-edged hole.
+Pixels tile() {
+    const int size = 64;
+    Pixels p{size, size, std::vector<uint32_t>(static_cast<size_t>(size) * size)};
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const bool check = ((x / 16) + (y / 16)) % 2 == 0;
+            const float dx = static_cast<float>(x) - 31.5f, dy = static_cast<float>(y) - 31.5f;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            const uint32_t alpha = d < 8 ? 0 : (d < 12 ? static_cast<uint32_t>((d - 8) * 63) : 255);
+            const uint32_t warmth = static_cast<uint32_t>(127 - x - y) & 0x7F;
+            const uint32_t colour = check ? 0x80C040u : 0x3050A0u;
+            p.data[static_cast<size_t>(y) * size + x] = alpha << 24 | (colour + (warmth << 16));
+        }
+    return p;
+}
+
+std::vector<Pixels> make_textures() {
+    return {ball(32), veil(), tile()};
+}
+
+std::vector<Scene> make_scenes() {
+    std::mt19937 random(2024);
+    std::vector<Scene> scenes;
+    Scene a{"a", "10,000 alpha-blended 32x32 sprites", 0, false, {}};
+    std::uniform_int_distribution<int> ax(16, kWidth - 16), ay(16, kHeight - 16);
+    for (int i = 0; i < 10000; ++i)
+        a.sprites.push_back({static_cast<float>(ax(random)), static_cast<float>(ay(random)), 0, 1});
+    Scene b{"b", "full-screen alpha-blended quads, 16 a frame", 1, false, {}};
+    for (int i = 0; i < 16; ++i) b.sprites.push_back({kWidth / 2.0f, kHeight / 2.0f, 0, 1});
+    Scene c{"c", "1,000 rotated, scaled sprites, bilinear", 2, true, {}};
+    std::uniform_int_distribution<int> cx(0, kWidth), cy(0, kHeight), scale(16, 48);
+    std::uniform_real_distribution<float> angle(0, 2 * kPi);
+    for (int i = 0; i < 1000; ++i) {
+        // Whole sizes (scale in 32nds of 64 pixels) so that both renderers place the
+        // scaled picture alike before rotating it.
+        const float s = static_cast<float>(scale(random)) / 32.0f;
+        c.sprites.push_back(
+            {static_cast<float>(cx(random)), static_cast<float>(cy(random)), angle(random), s});
+    }
+    scenes.push_back(std::move(a));
+    scenes.push_back(std::move(b));
+    scenes.push_back(std::move(c));
+    return scenes;
+}
+
+// --- ri_soft, fed like the core feeds it -----------------------------------------
+
+MirvoInterface g_core{};
+
+int32_t quiet_log(LogLevel, const char*, ...) {
+    return 0;
+}
+int32_t quiet_print(const char*, ...) {
+    return 0;
+}
+
+class Soft {
+  public:
+    bool start(SDL_Window* window, const std::vector<Pixels>& textures) {
+        void* library = ::dlopen(RI_SOFT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) return false;
+        auto get =
+            reinterpret_cast<MIRVO_RendImp_GetInterfaceFn>(::dlsym(library, MV_RENDIMP_EXPORT));
+        imp_ = get != nullptr ? get() : nullptr;
+        if (imp_ == nullptr) return false;
+        g_core.Log = quiet_log;
+        g_core.Print = quiet_print;
+        g_core.Popup = quiet_log;
+        context_.core = &g_core;
+        context_.host_window = window;
+        ops().SetCoreInterface(imp_, &g_core);
+        ParameterBlock parameters{};
+        parameters.width = kWidth;
+        parameters.height = kHeight;
+        parameters.windowed = 1;
+        if (!ops().Init(imp_, &g_core, &context_, &parameters)) return false;
+        for (void*& buffer : ring_) buffer = ops().CreateVertexBuffer(imp_, 256);
+        quad_indices_ = ops().CreateIndexBuffer(imp_, 384);
+        uint16_t* index = ops().LockIndexBuffer(imp_, quad_indices_);
+        for (uint16_t q = 0; q < 64; ++q) {
+            const uint16_t pattern[6] = {0, 1, 2, 1, 2, 3};
+            for (int i = 0; i < 6; ++i)
+                index[q * 6 + i] = static_cast<uint16_t>(4 * q + pattern[i]);
+        }
+        bitmaps_.resize(textures.size());
+        for (size_t i = 0; i < textures.size(); ++i) {
+            Bitmap& b = bitmaps_[i];
+            b.width = b.pixel_width = textures[i].width;
+            b.height = b.pixel_height = textures[i].height;
+            b.pixels = const_cast<uint32_t*>(textures[i].data.data());
+            if (!ops().UploadBitmap(imp_, &b)) return false;
+        }
+        return true;
+    }
+
+    const char* command(const char* name, const char* argument) {
+        return reinterpret_cast<const char*>(ops().ExtensionCommand(imp_, name, argument));
+    }
+
+    void draw(const Scene& scene) {
+        const RendImpOps& o = ops();
+        o.BeginScene(imp_, 0);
+        o.Clear(imp_, 0x203040, 0, 0);
+        o.SetBlendMode(imp_, 0);
+        o.SetDrawMode(imp_, 1);
+        o.SetTexture(imp_, 0, bitmaps_[static_cast<size_t>(scene.texture)].hw.renderer_data);
+        const Bitmap& bitmap = bitmaps_[static_cast<size_t>(scene.texture)];
+        const float w = static_cast<float>(bitmap.width), h = static_cast<float>(bitmap.height);
+        Vertex* v = o.LockVertexBuffer(imp_, ring_[ring_position_]);
+        int quads = 0;
+        for (const Sprite& s : scene.sprites) {
+            const float hw = w * s.scale / 2, hh = h * s.scale / 2;
+            const float c = std::cos(s.angle), sn = std::sin(s.angle);
+            const float corner[4][2] = {{-hw, -hh}, {hw, -hh}, {-hw, hh}, {hw, hh}};
+            const float uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+            for (int k = 0; k < 4; ++k) {
+                const float dx = corner[k][0], dy = corner[k][1];
+                Vertex& out = v[quads * 4 + k];
+                out.x = scene.rotated ? s.x + dx * c - dy * sn : s.x + dx;
+                out.y = scene.rotated ? s.y + dx * sn + dy * c : s.y + dy;
+                out.z = 0.5f;
+                out.colour = 0xFFFFFFFFu;
+                out.u = uv[k][0];
+                out.v = uv[k][1];
+            }
+            if (++quads == 64) v = flush(quads);
+        }
+        if (quads > 0) flush(quads);
+        o.EndScene(imp_);
+    }
+
+  private:
+    const RendImpOps& ops() const { return *imp_->ops; }
+    Vertex* flush(int& quads) {
+        ops().UnlockVertexBuffer(imp_, ring_[ring_position_]);
+        ops().DrawIndexed(imp_, ring_[ring_position_], quads * 4, quad_indices_, quads * 2);
+        ring_position_ = (ring_position_ + 1) % 32;
+        quads = 0;
+        return ops().LockVertexBuffer(imp_, ring_[ring_position_]);
+    }
+
+    RendImp* imp_ = nullptr;
+    CoreContext context_{};
+    void* ring_[32] = {};
+    int ring_position_ = 0;
+    void* quad_indices_ = nullptr;
+    std::vector<Bitmap> bitmaps_;
+};
+
+// --- SDL's software renderer on a surface of the same size ------------------------
+
+class Sdl {
+  public:
+    bool start(const std::vector<Pixels>& textures) {
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (surface_ == nullptr) return false;
+        renderer_ = SDL_CreateSoftwareRenderer(surface_);
+        if (renderer_ == nullptr) return false;
+        for (const Pixels& p : textures) {
+            SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                               SDL_TEXTUREACCESS_STATIC, p.width, p.height);
+            if (t == nullptr) return false;
+            SDL_UpdateTexture(t, nullptr, p.data.data(), p.width * 4);
+            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+            textures_.push_back(t);
+        }
+        return true;
+    }
+
+    void draw(const Scene& scene) {
+        SDL_SetRenderDrawColor(renderer_, 0x20, 0x30, 0x40, 255);
+        SDL_RenderClear(renderer_);
+        SDL_Texture* t = textures_[static_cast<size_t>(scene.texture)];
+        int w = 0, h = 0;
+        SDL_QueryTexture(t, nullptr, nullptr, &w, &h);
+        SDL_SetTextureScaleMode(t, scene.rotated ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+        for (const Sprite& s : scene.sprites) {
+            const float dw = static_cast<float>(w) * s.scale, dh = static_cast<float>(h) * s.scale;
+            const SDL_FRect rect{s.x - dw / 2, s.y - dh / 2, dw, dh};
+            if (scene.rotated)
+                SDL_RenderCopyExF(renderer_, t, nullptr, &rect, s.angle * 180.0 / kPi, nullptr,
+                                  SDL_FLIP_NONE);
+            else
+                SDL_RenderCopyF(renderer_, t, nullptr, &rect);
+        }
+        SDL_RenderFlush(renderer_);
+    }
+
+    Pixels picture() const {
+        Pixels p{kWidth, kHeight, std::vector<uint32_t>(static_cast<size_t>(kWidth) * kHeight)};
+        for (int y = 0; y < kHeight; ++y)
+            std::memcpy(&p.data[static_cast<size_t>(y) * kWidth],
+                        static_cast<const uint8_t*>(surface_->pixels) + y * surface_->pitch,
+                        kWidth * 4);
+        return p;
+    }
+
+  private:
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::vector<SDL_Texture*> textures_;
+};
+
+Pixels window_picture(SDL_Window* window) {
+    Pixels p{kWidth, kHeight, std::vector<uint32_t>(static_cast<size_t>(kWidth) * kHeight)};
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    SDL_Surface* converted = surface != nullptr
+                                 ? SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0)
+                                 : nullptr;
+    if (converted == nullptr) return {};
+    for (int y = 0; y < kHeight; ++y)
+        std::memcpy(&p.data[static_cast<size_t>(y) * kWidth],
+                    static_cast<const uint8_t*>(converted->pixels) + y * converted->pitch,
+                    kWidth * 4);
+    SDL_FreeSurface(converted);
+    return p;
+}
+
+void save(const Pixels& p, const std::string& file) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(p.width);
+    image.height = static_cast<png_uint_32>(p.height);
+    image.format = PNG_FORMAT_BGRA;
+    png_image_write_to_file(&image, file.c_str(), 0, p.data.data(), 0, nullptr);
+}
+
+// --- the picture check ------------------------------------------------------------
+
+// The two renderers agree on what is drawn where but not to the last bit:
+// - SDL's blitters divide by 256 where ri_soft rounds a division by 255, so every
+//   blended layer may leave SDL's pixel up to one level darker: the slack grows with
+//   the layers a scene stacks (up to about 8 sprites deep in (a), 16 quads in (b));
+// - SDL rotates a sprite after scaling it into a whole-pixel picture and places it
+//   on whole pixels, so a rotated sprite's edges and texels may land one pixel away:
+//   a pixel counts as matching when one of the 3x3 pixels around it in the other
+//   picture is within the slack.
+struct Tolerance {
+    int slack;         // levels per colour channel
+    double mean;       // largest mean difference per channel, 0..255
+    double unmatched;  // largest share of pixels without a match
+};
+const std::map<std::string, Tolerance> kTolerance = {
+    {"a", {8, 1.5, 0.0005}},
+    {"b", {16, 5.0, 0.0}},
+    {"c", {16, 5.0, 0.005}},
+};
+
+bool within(uint32_t p, uint32_t q, int slack) {
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(static_cast<int>((p >> (8 * c)) & 255) -
+                     static_cast<int>((q >> (8 * c)) & 255)) > slack)
+            return false;
+    return true;
+}
+
+bool check_pictures(const Scene& scene, const Pixels& ours, const Pixels& theirs) {
+    if (ours.data.size() != theirs.data.size() || ours.data.empty()) {
+        std::printf("picture check %s: no picture to compare\n", scene.name);
+        return false;
+    }
+    const Tolerance& t = kTolerance.at(scene.name);
+    double total = 0;
+    int64_t unmatched = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const uint32_t p = ours.data[static_cast<size_t>(y) * kWidth + x];
+            for (int c = 0; c < 3; ++c)
+                total += std::abs(
+                    static_cast<int>((p >> (8 * c)) & 255) -
+                    static_cast<int>((theirs.data[static_cast<size_t>(y) * kWidth + x] >> (8 * c)) &
+                                     255));
+            bool matched = false;
+            for (int dy = -1; dy <= 1 && !matched; ++dy)
+                for (int dx = -1; dx <= 1 && !matched; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx >= 0 && ny >= 0 && nx < kWidth && ny < kHeight)
+                        matched =
+                            within(p, theirs.data[static_cast<size_t>(ny) * kWidth + nx], t.slack);
+                }
+            unmatched += !matched;
+        }
+    const double mean = total / (3.0 * static_cast<double>(ours.data.size()));
+    const double share = static_cast<double>(unmatched) / static_cast<double>(ours.data.size());
+    const bool ok = mean <= t.mean && share <= t.unmatched;
+    std::printf(
+        "picture check (%s) %-44s mean difference %.2f (at most %.1f); unmatched beyond %d "
+        "levels %.3f%% (at most %.1f%%): %s\n",
+        scene.name, scene.label, mean, t.mean, t.slack, share * 100, t.unmatched * 100,
+        ok ? "ok" : "FAILED");
+    return ok;
+}
+
+// --- timing -------------------------------------------------------------------------
+
+struct Results {
+    std::map<std::string, double> rate;  // benchmark name -> sprites per second
+};
+
+class Collector : public benchmark::ConsoleReporter {
+  public:
+    explicit Collector(Results& results) : results_(results) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            auto found = run.counters.find("items_per_second");
+            if (found != run.counters.end() && run.run_type == Run::RT_Iteration)
+                results_.rate[run.run_name.function_name] = found->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+  private:
+    Results& results_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_Window* window =
+        SDL_CreateWindow("ri_soft bench", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN);
+    const std::vector<Pixels> textures = make_textures();
+    const std::vector<Scene> scenes = make_scenes();
+    static Soft soft;
+    static Sdl sdl;
+    if (window == nullptr || !soft.start(window, textures) || !sdl.start(textures)) {
+        std::fprintf(stderr, "cannot start the renderers\n");
+        return 1;
+    }
+    // "--kernels=portable|sse2|avx2" times another version of ri_soft's pixel kernels.
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--kernels=", 10) == 0)
+            soft.command("SoftRenderer_Kernels", argv[i] + 10);
+    const std::string kernels = soft.command("SoftRenderer_Kernels", nullptr);
+    std::printf("ri_soft: %s kernels, %s threads\n", kernels.c_str(),
+                soft.command("SoftRenderer_Threads", nullptr));
+
+    bool pictures_ok = true;
+    for (const Scene& scene : scenes) {
+        soft.draw(scene);
+        sdl.draw(scene);
+        const Pixels ours = window_picture(window), theirs = sdl.picture();
+        save(ours, std::string(RI_SOFT_BENCH_PICTURES "/ri_soft_") + scene.name + ".png");
+        save(theirs, std::string(RI_SOFT_BENCH_PICTURES "/sdl_") + scene.name + ".png");
+        pictures_ok = check_pictures(scene, ours, theirs) && pictures_ok;
+    }
+    if (!pictures_ok) return 1;
+
+    const std::string all_threads = soft.command("SoftRenderer_Threads", nullptr);
+    for (const Scene& scene : scenes) {
+        const Scene* s = &scene;
+        const double items = static_cast<double>(scene.sprites.size());
+        benchmark::RegisterBenchmark(
+            (std::string("sdl/") + scene.name).c_str(),
+            [s, items](benchmark::State& state) {
+                for (auto _ : state) sdl.draw(*s);
+                state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * items));
+            })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(
+            (std::string("ri_soft/") + scene.name).c_str(),
+            [s, items, all_threads](benchmark::State& state) {
+                soft.command("SoftRenderer_Threads", all_threads.c_str());
+                for (auto _ : state) soft.draw(*s);
+                state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * items));
+            })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(
+            (std::string("ri_soft_1_thread/") + scene.name).c_str(),
+            [s, items, all_threads](benchmark::State& state) {
+                soft.command("SoftRenderer_Threads", "1");
+                for (auto _ : state) soft.draw(*s);
+                soft.command("SoftRenderer_Threads", all_threads.c_str());
+                state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * items));
+            })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+    Results results;
+    Collector reporter(results);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\n%-48s %14s %14s %8s %14s\n", "scene (sprites per second)", "SDL", "ri_soft",
+                "ratio", "ri_soft 1 thr");
+    for (const Scene& scene : scenes) {
+        const double theirs = results.rate[std::string("sdl/") + scene.name];
+        const double ours = results.rate[std::string("ri_soft/") + scene.name];
+        const double one = results.rate[std::string("ri_soft_1_thread/") + scene.name];
+        std::printf("(%s) %-44s %14.0f %14.0f %7.1fx %14.0f\n", scene.name, scene.label, theirs,
+                    ours, theirs > 0 ? ours / theirs : 0.0, one);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

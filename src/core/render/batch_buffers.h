@@ -1,0 +1,59 @@
+// The draw batcher's state and the renderer buffers it writes into: the ring of
+// vertex buffers, the shared quad index buffer and the DrawTriangles buffers, plus
+// the depth the batched vertices carry.
+#pragma once
+
+#include <cstdint>
+
+#include "mirvo/backends.h"
+
+namespace mirvo::render {
+
+constexpr int32_t kRingBuffers = 32;
+constexpr int32_t kQuadsPerBatch = 64;
+constexpr int32_t kRingVertices = 4 * kQuadsPerBatch;    // 256
+constexpr int32_t kQuadIndexCount = 6 * kQuadsPerBatch;  // 384
+constexpr int32_t kTriangleEntries = 32768;  // vertices and indices of one DrawTriangles call
+
+struct DrawBatcher {
+    int32_t blend_mode = -1;  // last mode sent to the renderer
+    int32_t draw_mode = -1;
+    void* current_texture = nullptr;  // bound to stage 0 for the pending batch
+    void* ring[kRingBuffers] = {};
+    void* quad_indices = nullptr;
+    void* triangle_indices = nullptr;
+    void* triangle_vertices = nullptr;
+    int32_t quad_count = 0;  // quads written to the current ring buffer
+    int32_t ring_position = 0;
+    Vertex* write_pointer = nullptr;  // the locked current ring buffer
+    int32_t triangle_count = 0;       // since the start of the render pass
+    int32_t batch_count = 0;
+};
+
+DrawBatcher& batcher();
+// The process start: no buffers, both cached modes -1, nothing bound or written.
+void reset_batcher();
+
+// After the renderer came up: blend mode 0, draw mode 1 and no texture, each sent
+// to the renderer; the ring starts again at its first buffer.
+void start_batching(RendImp* renderer);
+// Creates the ring, the quad index buffer (filled with two triangles a quad) and
+// the DrawTriangles buffers, and locks the first ring buffer for writing.
+void create_batch_buffers(RendImp* renderer);
+// Releases every buffer that exists and forgets the handles.
+void release_batch_buffers(RendImp* renderer);
+
+// The depth written into every batched vertex and the depth range of the renderer;
+// the SetDepth and SetDepthRange slots keep their values here.
+struct DepthState {
+    float depth = 0.5f;
+    float range_min = 0.1f;
+    float range_mid = 0.5f;
+    float range_max = 1.0f;
+};
+DepthState& depth_state();
+// Sends the saved depth to a new renderer: the depth into the quad template, the
+// range (minimum at least 0.1, maximum at least the minimum) to the renderer.
+void resend_depth_state(RendImp* renderer);
+
+}  // namespace mirvo::render

@@ -1,0 +1,262 @@
+// The scripted renderer: a RendImp whose operations record themselves and answer
+// from the test's script.
+#include "scripted_renderer.h"
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace mirvo::test {
+
+namespace {
+
+ScriptedRenderer g_script;
+
+struct Buffer {
+    std::vector<Vertex> vertices;
+    std::vector<uint16_t> indices;
+};
+std::map<void*, std::unique_ptr<Buffer>> g_buffers;
+
+template <typename... Args>
+void record(const char* format, Args... args) {
+    char line[160];
+    std::snprintf(line, sizeof line, format, args...);
+    g_script.calls.emplace_back(line);
+}
+
+bool next_answer(std::deque<bool>& answers) {
+    if (answers.empty()) return true;
+    bool answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+Buffer* new_buffer() {
+    auto buffer = std::make_unique<Buffer>();
+    Buffer* address = buffer.get();
+    g_buffers[address] = std::move(buffer);
+    ++g_script.live_buffers;
+    return address;
+}
+
+void release(void* buffer) {
+    if (g_buffers.erase(buffer) > 0) --g_script.live_buffers;
+}
+
+bool8 is_supported(RendImp*) {
+    return 1;
+}
+bool8 any_thread(RendImp*) {
+    return 0;
+}
+const char* description(RendImp*) {
+    return "Scripted renderer";
+}
+bool8 resolution_supported(RendImp*, int32_t width, int32_t height) {
+    record("IsResolutionSupported(%d, %d)", width, height);
+    return g_script.supports(width, height) ? 1 : 0;
+}
+int32_t pixel_order(RendImp*) {
+    return 1;
+}
+int32_t vertex_color_order(RendImp*) {
+    return 0;
+}
+bool8 init(RendImp*, MirvoInterface*, CoreContext*, ParameterBlock* parameters) {
+    record("Init(%d, %d, %d)", parameters->width, parameters->height, parameters->windowed);
+    return next_answer(g_script.init_answers) ? 1 : 0;
+}
+bool8 reset(RendImp*, int32_t width, int32_t height, bool8 windowed) {
+    record("Reset(%d, %d, %d)", width, height, windowed);
+    return next_answer(g_script.reset_answers) ? 1 : 0;
+}
+void shutdown(RendImp*) {
+    record("Shutdown()");
+}
+void set_active(RendImp*, bool8 active) {
+    record("SetActive(%d)", active);
+}
+bool8 set_target(RendImp*, Bitmap*) {
+    return 1;
+}
+void refresh_target(RendImp*, Bitmap*) {}
+void create_target(RendImp*, Bitmap* bitmap) {
+    record("CreateRenderTarget(%s)", bitmap->name);
+}
+bool8 upload(RendImp*, Bitmap*) {
+    return 1;
+}
+void free_data(RendImp*, BitmapHardwareData*) {}
+void on_shader(RendImp*, Shader*) {}
+void shader_parameter(RendImp*, uint32_t, uint32_t, uint32_t) {}
+void shaded(RendImp*, Bitmap*, const Vertex*) {}
+void begin_scene(RendImp*, int32_t) {}
+void end_scene(RendImp*) {}
+void clear(RendImp*, uint32_t, uint32_t, uint32_t) {}
+void renderer_mode(RendImp*, int32_t) {}
+void transform(RendImp*, const Matrix*) {}
+bool8 viewport(RendImp*, int32_t, int32_t, int32_t, int32_t) {
+    return 1;
+}
+void reset_viewport(RendImp*) {}
+void blend_mode(RendImp*, int32_t mode) {
+    record("SetBlendMode(%d)", mode);
+}
+void draw_mode(RendImp*, int32_t mode) {
+    record("SetDrawMode(%d)", mode);
+}
+void line(RendImp*, const Vertex*, const Vertex*) {}
+void core_interface(RendImp*, MirvoInterface*) {}
+intptr_t command(RendImp*, const char*, const char*) {
+    return 0;
+}
+void depth_range(RendImp*, float low, float middle, float high) {
+    record("SetDepthRange(%g, %g, %g)", static_cast<double>(low), static_cast<double>(middle),
+           static_cast<double>(high));
+}
+void state_flag(RendImp*, bool8) {}
+void state_int(RendImp*, int32_t) {}
+void texture(RendImp*, int32_t stage, void* data) {
+    record("SetTexture(%d, %s)", stage, data != nullptr ? "texture" : "null");
+}
+void draw(RendImp*, void*, int32_t, void*, int32_t) {}
+void* create_vertices(RendImp*, int32_t count) {
+    record("CreateVertexBuffer(%d)", count);
+    Buffer* buffer = new_buffer();
+    buffer->vertices.resize(static_cast<size_t>(count));
+    return buffer;
+}
+void release_vertices(RendImp*, void* buffer) {
+    record("ReleaseVertexBuffer()");
+    release(buffer);
+}
+Vertex* lock_vertices(RendImp*, void* buffer) {
+    record("LockVertexBuffer()");
+    return static_cast<Buffer*>(buffer)->vertices.data();
+}
+void unlock_vertices(RendImp*, void*) {
+    record("UnlockVertexBuffer()");
+}
+void* create_indices(RendImp*, int32_t count) {
+    record("CreateIndexBuffer(%d)", count);
+    Buffer* buffer = new_buffer();
+    buffer->indices.resize(static_cast<size_t>(count));
+    return buffer;
+}
+void release_indices(RendImp*, void* buffer) {
+    record("ReleaseIndexBuffer()");
+    release(buffer);
+}
+uint16_t* lock_indices(RendImp*, void* buffer) {
+    record("LockIndexBuffer()");
+    return static_cast<Buffer*>(buffer)->indices.data();
+}
+void unlock_indices(RendImp*, void* buffer) {
+    record("UnlockIndexBuffer()");
+    const auto& indices = static_cast<Buffer*>(buffer)->indices;
+    if (indices.size() == 384) g_script.quad_indices = indices;
+}
+
+const RendImpOps kOps = {
+    .reserved_0 = nullptr,
+    .IsSupported = is_supported,
+    .CanUploadFromAnyThread = any_thread,
+    .GetDescription = description,
+    .IsResolutionSupported = resolution_supported,
+    .GetPixelOrder = pixel_order,
+    .GetVertexColorOrder = vertex_color_order,
+    .reserved_7 = nullptr,
+    .Init = init,
+    .Reset = reset,
+    .Shutdown = shutdown,
+    .SetActive = set_active,
+    .SetRenderTarget = set_target,
+    .RefreshRenderTarget = refresh_target,
+    .CreateRenderTarget = create_target,
+    .UploadBitmap = upload,
+    .FreeBitmapData = free_data,
+    .LoadShader = on_shader,
+    .reserved_18 = nullptr,
+    .SetShader = on_shader,
+    .SetShaderParameter = shader_parameter,
+    .DrawShadedBitmap = shaded,
+    .BeginScene = begin_scene,
+    .EndScene = end_scene,
+    .Clear = clear,
+    .SetRendererMode = renderer_mode,
+    .SetTransform = transform,
+    .SetViewport = viewport,
+    .ResetViewport = reset_viewport,
+    .SetBlendMode = blend_mode,
+    .SetDrawMode = draw_mode,
+    .DrawLine = line,
+    .SetCoreInterface = core_interface,
+    .ExtensionCommand = command,
+    .reserved_34 = nullptr,
+    .reserved_35 = nullptr,
+    .SetDepthRange = depth_range,
+    .reserved_37 = nullptr,
+    .SetRenderState10 = state_flag,
+    .SetRenderState11 = state_flag,
+    .SetRenderState12 = state_int,
+    .SetTexture = texture,
+    .DrawIndexed = draw,
+    .CreateVertexBuffer = create_vertices,
+    .ReleaseVertexBuffer = release_vertices,
+    .LockVertexBuffer = lock_vertices,
+    .UnlockVertexBuffer = unlock_vertices,
+    .CreateIndexBuffer = create_indices,
+    .ReleaseIndexBuffer = release_indices,
+    .LockIndexBuffer = lock_indices,
+    .UnlockIndexBuffer = unlock_indices,
+};
+RendImp g_renderer = {&kOps};
+
+RendImp* get_interface() {
+    return &g_renderer;
+}
+
+}  // namespace
+
+void ScriptedRenderer::install(CoreHarness& harness) {
+    g_buffers.clear();
+    g_script = ScriptedRenderer{};
+    harness.boot.renderer_library = "ri_test.dll";
+    host::ScriptedHost::FakeLibrary library;
+    library.symbols[MV_RENDIMP_EXPORT] = reinterpret_cast<void*>(&get_interface);
+    harness.host.add_library((harness.folder / "res" / "core" / "ri_test.so").string(), library);
+}
+
+std::vector<std::string> ScriptedRenderer::calls_starting(const std::string& prefix) const {
+    std::vector<std::string> found;
+    for (const std::string& call : calls)
+        if (call.rfind(prefix, 0) == 0) found.push_back(call);
+    return found;
+}
+
+ScriptedRenderer& scripted_renderer() {
+    return g_script;
+}
+
+std::string scripted_game_xml(const std::string& application_keys, const std::string& variant_keys,
+                              const std::string& developer_keys) {
+    std::string variant = "renderer_implementation=\"ri_test\" " + variant_keys;
+    return "<?xml version=\"1.0\"?>\n<prog>\n<array id=\"PARAMETERS\">\n"
+           "  <node id=\"APPLICATION\" " +
+           application_keys +
+           "/>\n"
+           "  <node id=\"DEVELOPER\" developer_mode=\"1\" logging=\"1\" console=\"1\" " +
+           developer_keys +
+           "/>\n</array>\n<array id=\"VARIANTS\">\n"
+           "  <node id=\"LINUX/LARGE\" " +
+           variant +
+           "/>\n"
+           "  <node id=\"ANDROID\" " +
+           variant +
+           "/>\n"
+           "  <node id=\"IOS/SMALL\" " +
+           variant + "/>\n</array>\n</prog>\n";
+}
+
+}  // namespace mirvo::test

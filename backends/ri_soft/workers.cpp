@@ -13,7 +13,7 @@ void Workers::start(int32_t threads) {
     stopping_ = false;
     for (int32_t i = 1; i < threads; ++i) {
         try {
-            pool_.emplace_back([this] { work(); });
+            pool_.emplace_back([this, i] { work(i); });
         } catch (...) {
             break;  // fewer threads draw the same picture
         }
@@ -31,11 +31,23 @@ void Workers::stop() {
     pool_.clear();
 }
 
-void Workers::take_jobs() {
-    for (int32_t i = next_.fetch_add(1); i < count_; i = next_.fetch_add(1)) (*job_)(i);
+bool Workers::claim(int32_t job) {
+    return !claimed_[job].exchange(true, std::memory_order_acq_rel);
 }
 
-void Workers::work() {
+// Thread `index` first runs its own share, a run of consecutive jobs, then whatever
+// the others have not started.
+void Workers::take_jobs(int32_t index) {
+    const int32_t threads = this->threads();
+    const int32_t first = static_cast<int32_t>(int64_t{count_} * index / threads);
+    const int32_t last = static_cast<int32_t>(int64_t{count_} * (index + 1) / threads);
+    for (int32_t job = first; job < last; ++job)
+        if (claim(job)) (*job_)(job);
+    for (int32_t job = 0; job < count_; ++job)
+        if (claim(job)) (*job_)(job);
+}
+
+void Workers::work(int32_t index) {
     uint64_t seen = 0;
     for (;;) {
         {
@@ -44,7 +56,7 @@ void Workers::work() {
             if (stopping_) return;
             seen = generation_;
         }
-        take_jobs();
+        take_jobs(index);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (--busy_ == 0) done_.notify_one();
@@ -54,20 +66,20 @@ void Workers::work() {
 
 void Workers::run(int32_t count, const std::function<void(int32_t)>& job) {
     if (count <= 0) return;
-    if (pool_.empty() || count == 1) {
+    if (pool_.empty() || count == 1 || count > kMaxJobs) {
         for (int32_t i = 0; i < count; ++i) job(i);
         return;
     }
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        for (int32_t i = 0; i < count; ++i) claimed_[i].store(false, std::memory_order_relaxed);
         job_ = &job;
         count_ = count;
-        next_.store(0);
         busy_ = static_cast<int32_t>(pool_.size());
         ++generation_;
     }
     wake_.notify_all();
-    take_jobs();
+    take_jobs(0);
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [&] { return busy_ == 0; });
     job_ = nullptr;

@@ -1,5 +1,7 @@
 // A small pool of threads that, together with the calling thread, run the bands of
-// a batch: each takes the next band number until none is left.
+// a batch. Each thread owns a fixed share of the bands, so the same rows stay in the
+// same core's caches from frame to frame, and takes over bands of the others once
+// its own are done, so a slow or busy thread does not hold up the frame.
 #pragma once
 
 #include <atomic>
@@ -28,8 +30,9 @@ class Workers {
     void run(int32_t count, const std::function<void(int32_t)>& job);
 
   private:
-    void work();
-    void take_jobs();
+    void work(int32_t index);
+    void take_jobs(int32_t index);
+    bool claim(int32_t job);
 
     std::vector<std::thread> pool_;
     std::mutex mutex_;
@@ -40,7 +43,8 @@ class Workers {
     int32_t busy_ = 0;  // pool threads still inside the current run
     int32_t count_ = 0;
     const std::function<void(int32_t)>* job_ = nullptr;
-    std::atomic<int32_t> next_{0};
+    static constexpr int32_t kMaxJobs = 1024;
+    std::atomic<bool> claimed_[kMaxJobs];
 };
 
 }  // namespace mirvo::soft

@@ -47,6 +47,22 @@ struct Pixels {
     std::vector<uint32_t> data;  // 0xAARRGGBB
 };
 
+// A 32x32 glow: every pixel partly transparent, so every pixel blends.
+Pixels glow(int size) {
+    Pixels p{size, size, std::vector<uint32_t>(static_cast<size_t>(size) * size)};
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float dx = (static_cast<float>(x) + 0.5f) / size * 2 - 1;
+            const float dy = (static_cast<float>(y) + 0.5f) / size * 2 - 1;
+            const float d = std::min(1.0f, std::sqrt(dx * dx + dy * dy));
+            const uint32_t alpha = 30 + static_cast<uint32_t>((1.0f - d) * 200.0f);
+            p.data[static_cast<size_t>(y) * size + x] =
+                alpha << 24 | static_cast<uint32_t>(120 + x * 4) << 16 |
+                static_cast<uint32_t>(220 - y * 3) << 8 | 200;
+        }
+    return p;
+}
+
 // A 32x32 ball: opaque in the middle, a soft rim, clear corners.
 Pixels ball(int size) {
     Pixels p{size, size, std::vector<uint32_t>(static_cast<size_t>(size) * size)};
@@ -96,7 +112,7 @@ Pixels tile() {
 }
 
 std::vector<Pixels> make_textures() {
-    return {ball(32), veil(), tile()};
+    return {glow(32), veil(), tile(), ball(32)};
 }
 
 std::vector<Scene> make_scenes() {
@@ -106,6 +122,9 @@ std::vector<Scene> make_scenes() {
     std::uniform_int_distribution<int> ax(16, kWidth - 16), ay(16, kHeight - 16);
     for (int i = 0; i < 10000; ++i)
         a.sprites.push_back({static_cast<float>(ax(random)), static_cast<float>(ay(random)), 0, 1});
+    // The same with sprites that are opaque inside and clear in the corners, where
+    // both renderers skip most of the blending.
+    Scene a2{"a2", "10,000 32x32 sprites, opaque inside", 3, false, a.sprites};
     Scene b{"b", "full-screen alpha-blended quads, 16 a frame", 1, false, {}};
     for (int i = 0; i < 16; ++i) b.sprites.push_back({kWidth / 2.0f, kHeight / 2.0f, 0, 1});
     Scene c{"c", "1,000 rotated, scaled sprites, bilinear", 2, true, {}};
@@ -119,6 +138,7 @@ std::vector<Scene> make_scenes() {
             {static_cast<float>(cx(random)), static_cast<float>(cy(random)), angle(random), s});
     }
     scenes.push_back(std::move(a));
+    scenes.push_back(std::move(a2));
     scenes.push_back(std::move(b));
     scenes.push_back(std::move(c));
     return scenes;
@@ -310,8 +330,9 @@ void save(const Pixels& p, const std::string& file) {
 
 // The two renderers agree on what is drawn where but not to the last bit:
 // - SDL's blitters divide by 256 where ri_soft rounds a division by 255, so every
-//   blended layer may leave SDL's pixel up to one level darker: the slack grows with
-//   the layers a scene stacks (up to about 8 sprites deep in (a), 16 quads in (b));
+//   blended layer may leave SDL's pixel up to one level darker (never lighter): the
+//   slack grows with the layers a scene stacks (sprites pile up about 11 deep on
+//   average in (a), more in places; 16 quads in (b));
 // - SDL rotates a sprite after scaling it into a whole-pixel picture and places it
 //   on whole pixels, so a rotated sprite's edges and texels may land one pixel away:
 //   a pixel counts as matching when one of the 3x3 pixels around it in the other
@@ -322,7 +343,8 @@ struct Tolerance {
     double unmatched;  // largest share of pixels without a match
 };
 const std::map<std::string, Tolerance> kTolerance = {
-    {"a", {8, 1.5, 0.0005}},
+    {"a", {16, 6.0, 0.0005}},
+    {"a2", {8, 1.5, 0.0005}},
     {"b", {16, 5.0, 0.0}},
     {"c", {16, 5.0, 0.005}},
 };
@@ -366,7 +388,7 @@ bool check_pictures(const Scene& scene, const Pixels& ours, const Pixels& theirs
     const bool ok = mean <= t.mean && share <= t.unmatched;
     std::printf(
         "picture check (%s) %-44s mean difference %.2f (at most %.1f); unmatched beyond %d "
-        "levels %.3f%% (at most %.1f%%): %s\n",
+        "levels %.3f%% (at most %.2f%%): %s\n",
         scene.name, scene.label, mean, t.mean, t.slack, share * 100, t.unmatched * 100,
         ok ? "ok" : "FAILED");
     return ok;
@@ -381,11 +403,16 @@ struct Results {
 class Collector : public benchmark::ConsoleReporter {
   public:
     explicit Collector(Results& results) : results_(results) {}
+    // The median of the repetitions when there are several, else the one run.
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             auto found = run.counters.find("items_per_second");
-            if (found != run.counters.end() && run.run_type == Run::RT_Iteration)
-                results_.rate[run.run_name.function_name] = found->second.value;
+            if (found == run.counters.end()) continue;
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                results_.rate[name] = found->second.value;
+            else if (run.run_type == Run::RT_Iteration && results_.rate.count(name) == 0)
+                results_.rate[name] = found->second.value;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -397,7 +424,18 @@ class Collector : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // Unless told otherwise: five repetitions of each, in random order, so that both
+    // renderers meet the same conditions on a shared machine; the table takes medians.
+    std::vector<char*> arguments(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=5";
+    char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    bool chosen = false;
+    for (int i = 1; i < argc; ++i)
+        chosen = chosen || std::strstr(argv[i], "repetitions") != nullptr;
+    if (!chosen) arguments.insert(arguments.begin() + 1, {repetitions, interleaving, aggregates});
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {

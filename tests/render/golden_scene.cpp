@@ -1,0 +1,144 @@
+// The scene runner: game folder with ri_soft.so and a prog.xml naming it, bitmaps
+// uploaded through the bound renderer, and the screenshot of the last frame.
+#include "golden_scene.h"
+
+#include <dlfcn.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "fs/roots.h"
+#include "platform/implementation_libraries.h"
+
+namespace mirvo::test::golden {
+
+namespace stdfs = std::filesystem;
+
+SceneBitmap::SceneBitmap(std::string name, int32_t width, int32_t height,
+                         std::vector<uint32_t> pixels, bool render_target)
+    : name_(std::move(name)), pixels_(std::move(pixels)) {
+    bitmap_.name = name_.data();
+    bitmap_.width = bitmap_.pixel_width = width;
+    bitmap_.height = bitmap_.pixel_height = height;
+    bitmap_.pixels = pixels_.empty() ? nullptr : pixels_.data();
+    bitmap_.ref_count = 1;
+    bitmap_.state = MV_BITMAP_READY;
+    bitmap_.flags = MV_BITMAP_HAS_ALPHA | (render_target ? MV_BITMAP_RENDER_TARGET : 0);
+}
+
+bool SceneBitmap::upload() {
+    RendImp* renderer = platform::renderer_imp();
+    if (renderer == nullptr) return false;
+    if (bitmap_.flags & MV_BITMAP_RENDER_TARGET) {
+        renderer->ops->CreateRenderTarget(renderer, &bitmap_);
+        if (bitmap_.hw.renderer_data == nullptr) return false;
+    } else if (!renderer->ops->UploadBitmap(renderer, &bitmap_)) {
+        return false;
+    }
+    bitmap_.hw.loaded = 1;
+    return true;
+}
+
+void SceneBitmap::release() {
+    RendImp* renderer = platform::renderer_imp();
+    if (renderer == nullptr || !bitmap_.hw.loaded) return;
+    renderer->ops->FreeBitmapData(renderer, &bitmap_.hw);
+    bitmap_.hw = BitmapHardwareData{};
+}
+
+SceneRun::SceneRun(int32_t width, int32_t height) : width_(width), height_(height) {
+    harness.host.allow_real_libraries(true);
+    harness.builtin_renderer = false;
+    // Not in developer mode: the frame then draws nothing of its own over the scene.
+    std::ostringstream xml;
+    xml << "<?xml version=\"1.0\"?>\n<prog>\n<array id=\"PARAMETERS\">\n"
+        << "  <node id=\"DEVELOPER\" developer_mode=\"0\" logging=\"1\" console=\"0\" "
+           "logging_verbose_level=\"INFO\"/>\n</array>\n<array id=\"VARIANTS\">\n";
+    for (const char* variant : {"LINUX/LARGE", "WINDOWS"})
+        xml << "  <node id=\"" << variant << "\" renderer_implementation=\"ri_soft\" resolutions=\""
+            << width << "x" << height << "\"/>\n";
+    xml << "</array>\n</prog>\n";
+    harness.prog_xml = xml.str();
+    harness.configure = [this](ProgramInterface& record) {
+        record.width = width_;
+        record.height = height_;
+    };
+}
+
+Bitmap* SceneRun::add_bitmap(const std::string& name, int32_t width, int32_t height,
+                             std::vector<uint32_t> pixels) {
+    return bitmaps_
+        .emplace_back(std::make_unique<SceneBitmap>(name, width, height, std::move(pixels), false))
+        ->get();
+}
+
+Bitmap* SceneRun::add_render_target(const std::string& name, int32_t width, int32_t height) {
+    return bitmaps_
+        .emplace_back(
+            std::make_unique<SceneBitmap>(name, width, height, std::vector<uint32_t>{}, true))
+        ->get();
+}
+
+void SceneRun::prepare_game_folder() {
+    const stdfs::path core = harness.folder / "res" / "core";
+    stdfs::create_directories(core);
+    stdfs::copy_file(RI_SOFT_LIBRARY, core / "ri_soft.so", stdfs::copy_options::overwrite_existing);
+}
+
+void SceneRun::expect_clean_run(int exit_code) {
+    EXPECT_EQ(exit_code, 0) << harness.log_file_text();
+    // A warning of the drawing front end (an unbalanced stack, a refused call) shows a box.
+    for (const auto& box : harness.host.boxes()) ADD_FAILURE() << "message box: " << box.text;
+}
+
+Image SceneRun::run(const Draw& draw, int frames) {
+    prepare_game_folder();
+    bool uploaded = true;
+    std::string shot_file;
+    std::string shot_result = "(not taken)";
+    harness.frames = frames;
+    harness.on_init = [&] {
+        for (auto& bitmap : bitmaps_) uploaded = bitmap->upload() && uploaded;
+        return true;
+    };
+    harness.on_render = [&](float) { draw(*harness.mv(), harness.frames_rendered); };
+    harness.on_exit = [&] {
+        const char* result =
+            harness.mv()->ExtensionCommand("Screenshot", "user://golden/frame.png");
+        shot_result = result != nullptr ? result : "(null)";
+        shot_file = fs::host_path("user://golden/frame.png");
+        // Before the renderer shuts down, as the bitmap manager does.
+        for (auto& bitmap : bitmaps_) bitmap->release();
+    };
+    expect_clean_run(harness.run());
+    EXPECT_TRUE(uploaded) << "a test bitmap was not uploaded";
+    EXPECT_EQ(harness.frames_rendered, frames);
+    EXPECT_EQ(shot_result, "OK") << harness.log_file_text();
+    return read_png(shot_file);
+}
+
+Image SceneRun::run_program(const stdfs::path& library, const std::string& command_line,
+                            const std::string& shot) {
+    prepare_game_folder();
+    // The core asks the host for "prog.dll" by name alone; the scripted host answers
+    // with the exports given here, taken from the library loaded from its own copy.
+    const stdfs::path copy = harness.folder / "res" / "prog.so";
+    stdfs::copy_file(library, copy, stdfs::copy_options::overwrite_existing);
+    void* handle = ::dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        ADD_FAILURE() << "cannot load " << library << ": " << ::dlerror();
+        return {};
+    }
+    for (const char* name : {"MV_GetProgramInterface", "MV_GetInterface"})
+        if (void* address = ::dlsym(handle, name)) harness.program_exports[name] = address;
+    expect_clean_run(harness.run(command_line));
+    ::dlclose(handle);
+    const std::string name = shot.substr(shot.find("://") + 3);
+    std::error_code error;
+    for (const auto& entry : stdfs::recursive_directory_iterator(harness.folder / "data", error))
+        if (entry.path().generic_string().ends_with("/" + name)) return read_png(entry.path());
+    ADD_FAILURE() << "the program wrote no " << shot << "\n" << harness.log_file_text();
+    return {};
+}
+
+}  // namespace mirvo::test::golden

@@ -1,5 +1,5 @@
 // The scripted renderer: a RendImp whose operations record themselves and answer
-// from the test's script.
+// from the test's script. It is also the harness's built-in renderer.
 #include "scripted_renderer.h"
 
 #include <algorithm>
@@ -55,7 +55,7 @@ bool8 any_thread(RendImp*) {
     return 0;
 }
 const char* description(RendImp*) {
-    return "Scripted renderer";
+    return g_script.description.c_str();
 }
 bool8 resolution_supported(RendImp*, int32_t width, int32_t height) {
     record("IsResolutionSupported(%d, %d)", width, height);
@@ -65,7 +65,7 @@ int32_t pixel_order(RendImp*) {
     return 1;
 }
 int32_t vertex_color_order(RendImp*) {
-    return 0;
+    return g_script.vertex_color_order;
 }
 bool8 init(RendImp*, MirvoInterface*, CoreContext*, ParameterBlock* parameters) {
     record("Init(%d, %d, %d)", parameters->width, parameters->height, parameters->windowed);
@@ -171,7 +171,7 @@ void draw(RendImp*, void* vertex_buffer, int32_t vertex_count, void* index_buffe
 void* create_vertices(RendImp*, int32_t count) {
     record("CreateVertexBuffer(%d)", count);
     Buffer* buffer = new_buffer();
-    buffer->vertices.resize(static_cast<size_t>(count));
+    buffer->vertices.resize(static_cast<size_t>(std::max(count, 1)));
     return buffer;
 }
 void release_vertices(RendImp*, void* buffer) {
@@ -188,7 +188,7 @@ void unlock_vertices(RendImp*, void* buffer) {
 void* create_indices(RendImp*, int32_t count) {
     record("CreateIndexBuffer(%d)", count);
     Buffer* buffer = new_buffer();
-    buffer->indices.resize(static_cast<size_t>(count));
+    buffer->indices.resize(static_cast<size_t>(std::max(count, 1)));
     return buffer;
 }
 void release_indices(RendImp*, void* buffer) {
@@ -333,10 +333,22 @@ void ScriptedRenderer::install_frame_hooks(CoreHarness& harness) {
     harness.host.add_library((harness.folder / "res" / "core" / "so_test.so").string(), sound);
 }
 
-void ScriptedRenderer::install(CoreHarness& harness) {
+void ScriptedRenderer::reset() {
     g_buffers.clear();
     g_next_buffer_id = 0;
     g_script = ScriptedRenderer{};
+}
+
+void ScriptedRenderer::register_library(CoreHarness& harness, const std::string& file) {
+    host::ScriptedHost::FakeLibrary library;
+    library.symbols[MV_RENDIMP_EXPORT] = reinterpret_cast<void*>(&get_interface);
+    harness.host.add_library(file, library);
+}
+
+void ScriptedRenderer::install(CoreHarness& harness) {
+    reset();
+    g_script.description = "Scripted renderer";
+    g_script.vertex_color_order = 0;
     harness.boot.renderer_library = "ri_test.dll";
     host::ScriptedHost::FakeLibrary library;
     library.symbols[MV_RENDIMP_EXPORT] = reinterpret_cast<void*>(&get_interface);

@@ -33,20 +33,7 @@ TEST(Batching, SixtyFourQuadsMakeOneBatchAndTheNextStartsTheNextRingBuffer) {
     EXPECT_EQ(run.batches[1].vertices[3].y, 8.0f);
 }
 
-TEST(Batching, EveryTextureChangeFlushes) {
-    DrawRun run;
-    TestBitmap a(run.renderer, "A", 4, 4);
-    TestBitmap b(run.renderer, "B", 4, 4);
-    run.draw([&](MirvoInterface& mv) {
-        for (int i = 0; i < 4; ++i) mv.DrawBitmap(i % 2 == 0 ? a.get() : b.get(), 0.0f, 0.0f);
-        render::Flush();
-    });
-    EXPECT_EQ(run.drawn_starting("DrawIndexed"),
-              (Lines{"DrawIndexed(0, 4, 2)", "DrawIndexed(1, 4, 2)", "DrawIndexed(2, 4, 2)",
-                     "DrawIndexed(3, 4, 2)"}));
-}
-
-TEST(Batching, TheRingWrapsAfterThirtyTwoBatches) {
+TEST(Batching, EveryTextureChangeFlushesAndTheRingWrapsAfterThirtyTwoBatches) {
     DrawRun run;
     TestBitmap a(run.renderer, "A", 4, 4);
     TestBitmap b(run.renderer, "B", 4, 4);
@@ -54,10 +41,12 @@ TEST(Batching, TheRingWrapsAfterThirtyTwoBatches) {
         for (int i = 0; i < 34; ++i) mv.DrawBitmap(i % 2 == 0 ? a.get() : b.get(), 0.0f, 0.0f);
         render::Flush();
     });
-    ASSERT_EQ(run.batches.size(), 34u);
-    EXPECT_EQ(run.batches[31].vertex_buffer, 31);
-    EXPECT_EQ(run.batches[32].vertex_buffer, 0);
-    EXPECT_EQ(run.batches[33].vertex_buffer, 1);
+    const Lines draws = run.drawn_starting("DrawIndexed");
+    ASSERT_EQ(draws.size(), 34u) << "one batch a call";
+    EXPECT_EQ(Lines(draws.begin(), draws.begin() + 2),
+              (Lines{"DrawIndexed(0, 4, 2)", "DrawIndexed(1, 4, 2)"}));
+    EXPECT_EQ(Lines(draws.begin() + 31, draws.end()),
+              (Lines{"DrawIndexed(31, 4, 2)", "DrawIndexed(0, 4, 2)", "DrawIndexed(1, 4, 2)"}));
 }
 
 // Each primitive's corners (top-left, top-right, bottom-left, bottom-right) and

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "mirvo/levels.h"
 #include "platform/implementation_libraries.h"
@@ -177,18 +178,12 @@ void DrawTriangles(Bitmap* bitmap, const Vertex* vertices, int32_t vertex_count,
     void* texture = bitmap != nullptr ? bitmap->hw.renderer_data : nullptr;
     if (overdraw_view()) texture = nullptr;
     bind_texture(texture);
-    if (vertex_count > kTriangleEntries) {
+    for (const auto& [what, count] : {std::pair{"vertices", vertex_count}, {"indices", index_count}}) {
+        if (count <= kTriangleEntries) continue;
         runtime::Popup(MV_LEVEL_WARNING,
-                       "Too many vertices (%d) for DrawTriangles call. Maximum is %d. Not drawing "
+                       "Too many %s (%d) for DrawTriangles call. Maximum is %d. Not drawing "
                        "anything for this call.",
-                       vertex_count, kTriangleEntries);
-        return;
-    }
-    if (index_count > kTriangleEntries) {
-        runtime::Popup(MV_LEVEL_WARNING,
-                       "Too many indices (%d) for DrawTriangles call. Maximum is %d. Not drawing "
-                       "anything for this call.",
-                       index_count, kTriangleEntries);
+                       what, count, kTriangleEntries);
         return;
     }
     // Nothing to copy from: no triangle can be drawn.

@@ -424,15 +424,20 @@ static void step(float seconds) {
     }
 }
 
-static void hello_render(float seconds) {
+/* The canvas as large as the screen allows, centred. */
+static void place_canvas(void) {
     const float sx = (float)prog->width / CANVAS_W, sy = (float)prog->height / CANVAS_H;
+    canvas_scale = sx < sy ? sx : sy;
+    if (canvas_scale <= 0.0f) canvas_scale = 1.0f;
+    canvas_x = ((float)prog->width - CANVAS_W * canvas_scale) * 0.5f;
+    canvas_y = ((float)prog->height - CANVAS_H * canvas_scale) * 0.5f;
+}
+
+static void hello_render(float seconds) {
     /* The simulation steps here, once a drawn frame: the core skips update for a
        frame of no time but always renders. */
     step(seconds);
-
-    canvas_scale = sx < sy ? sx : sy;
-    canvas_x = ((float)prog->width - CANVAS_W * canvas_scale) * 0.5f;
-    canvas_y = ((float)prog->height - CANVAS_H * canvas_scale) * 0.5f;
+    place_canvas();
 
     /* The frame leaves the screen as it was: start from black. */
     mv->Clear(0x000000u, 0, 0);
@@ -461,7 +466,8 @@ static void hello_render(float seconds) {
 static int32_t hello_event(CoreEvent event) {
     if (event.type == MV_EVENT_POINTER_MOVE && (event.arg.i & 0xFF) == 0) {
         pointer_seen = 1;
-    } else if (event.type == MV_EVENT_BUTTON_DOWN && canvas_scale > 0.0f) {
+    } else if (event.type == MV_EVENT_BUTTON_DOWN) {
+        place_canvas(); /* events may come before the first frame, or after a resize */
         ripple_x = ((float)event.x.i - canvas_x) / canvas_scale;
         ripple_y = ((float)event.y.i - canvas_y) / canvas_scale;
         ripple_age = 0.0f;

@@ -81,13 +81,18 @@ Image difference_image(const Image& expected, const Image& actual, int64_t& diff
         std::printf("golden image written: %s\n", golden.c_str());
         return ::testing::AssertionSuccess();
     }
-    const Image expected = read_png(golden);
-    if (expected == actual) return ::testing::AssertionSuccess();
-
     const stdfs::path out = MIRVO_GOLDEN_OUTPUT_DIR;
     const stdfs::path expected_file = out / (name + "-expected.png");
     const stdfs::path actual_file = out / (name + "-actual.png");
     const stdfs::path diff_file = out / (name + "-diff.png");
+    const Image expected = read_png(golden);
+    if (expected == actual) {
+        // Only the pictures of the failures of the last run stay in the folder.
+        std::error_code error;
+        for (const stdfs::path& file : {expected_file, actual_file, diff_file})
+            stdfs::remove(file, error);
+        return ::testing::AssertionSuccess();
+    }
     write_png(actual_file, actual);
     auto failure = ::testing::AssertionFailure();
     if (expected.empty()) {

@@ -49,10 +49,11 @@ void SceneBitmap::release() {
 SceneRun::SceneRun(int32_t width, int32_t height) : width_(width), height_(height) {
     harness.host.allow_real_libraries(true);
     harness.builtin_renderer = false;
-    // Not in developer mode: the frame then draws nothing of its own over the scene.
+    // In developer mode, so that the front end's warnings (an unbalanced stack, a
+    // refused call) show as message boxes, which a scene must not raise.
     std::ostringstream xml;
     xml << "<?xml version=\"1.0\"?>\n<prog>\n<array id=\"PARAMETERS\">\n"
-        << "  <node id=\"DEVELOPER\" developer_mode=\"0\" logging=\"1\" console=\"0\" "
+        << "  <node id=\"DEVELOPER\" developer_mode=\"1\" logging=\"1\" console=\"0\" "
            "logging_verbose_level=\"INFO\"/>\n</array>\n<array id=\"VARIANTS\">\n";
     for (const char* variant : {"LINUX/LARGE", "WINDOWS"})
         xml << "  <node id=\"" << variant << "\" renderer_implementation=\"ri_soft\" resolutions=\""
@@ -87,7 +88,6 @@ void SceneRun::prepare_game_folder() {
 
 void SceneRun::expect_clean_run(int exit_code) {
     EXPECT_EQ(exit_code, 0) << harness.log_file_text();
-    // A warning of the drawing front end (an unbalanced stack, a refused call) shows a box.
     for (const auto& box : harness.host.boxes()) ADD_FAILURE() << "message box: " << box.text;
 }
 

@@ -197,7 +197,8 @@ TEST(GoldenScenes, FillRectWithAlpha) {
         mv.FillRect(0, 0, kWidth, kHeight);
         mv.SetAlpha(2);
         mv.FillRect(70, 90, 20, 10);
-        // Edges at fractions cover the pixels whose centres they contain.
+        // Edges at fractions cover the pixels whose centres they contain; a centre on the
+        // left or top edge is inside.
         mv.SetColor(0, 1, 1);
         mv.FillRect(130.5f, 85.25f, 10, 10);
     });
@@ -215,9 +216,12 @@ TEST(GoldenScenes, FillRectWithAlpha) {
                              {20, 100, over(white_quarter, background), "white at a quarter"},
                              {75, 95, kYellow, "alpha above 1 is opaque"},
                              {5, 115, background, "alpha 0 and below draw nothing"},
-                             {131, 86, argb(255, 0, 255, 255), "first covered pixel"},
-                             {130, 86, over(white_quarter, background), "left of the edge"},
-                             {131, 85, over(white_quarter, background), "above the edge"},
+                             {130, 85, argb(255, 0, 255, 255), "first covered pixel"},
+                             {139, 94, argb(255, 0, 255, 255), "last covered pixel"},
+                             {129, 90, over(white_quarter, background), "left of the edge"},
+                             {130, 84, over(white_quarter, background), "above the edge"},
+                             {140, 90, over(white_quarter, background), "right of the edge"},
+                             {135, 95, over(white_quarter, background), "below the edge"},
                          });
     EXPECT_TRUE(matches_golden(image, "fill_rect_alpha"));
 }
@@ -226,6 +230,7 @@ TEST(GoldenScenes, DrawBitmap) {
     SceneRun scene(kWidth, kHeight);
     Bitmap* tile = scene.add_bitmap("card", 16, 16, card(16));
     Bitmap* spot = scene.add_bitmap("disc", 16, 16, disc());
+    Bitmap* loading = scene.add_bitmap("loading", 16, 16, card(16));
     const Image image = scene.run([&](MirvoInterface& mv, int) {
         mv.Clear(0x303040, 0, 0);
         mv.DrawBitmap(tile, 10, 10);
@@ -246,8 +251,11 @@ TEST(GoldenScenes, DrawBitmap) {
         }
         mv.SetColor(1, 1, 1);
         for (int i = 0; i < 4; ++i) mv.DrawBitmap(spot, 14 + 14.0f * i, 60 + 12.0f * i);
-        // Nothing for a bitmap that is not ready.
+        // Nothing for a bitmap that is not ready, even with its texture on the device.
         mv.DrawBitmap(nullptr, 100, 60);
+        loading->state = MV_BITMAP_LOADING;
+        mv.DrawBitmap(loading, 100, 60);
+        loading->state = MV_BITMAP_READY;
     });
     const uint32_t background = argb(255, 0x30, 0x30, 0x40);
     expect_probes(image, {
@@ -262,6 +270,7 @@ TEST(GoldenScenes, DrawBitmap) {
                              {104, 14, over(packed(1, 0, 0, 0.5f), kWhite), "half red over white"},
                              {135, 15, kWhite, "alpha 0: nothing"},
                              {7, 60, background, "left of the stripes"},
+                             {105, 65, background, "a bitmap still loading"},
                          });
     EXPECT_TRUE(matches_golden(image, "draw_bitmap"));
 }
@@ -291,8 +300,10 @@ TEST(GoldenScenes, DrawBitmapRotatedCentresAnOddSize) {
                       {29, 24, background, "above it"},
                       {29, 34, background, "below it"},
                       // Turned a quarter: the red third at the bottom, white on the right.
-                      {75, 40, kRed, "quarter turn: red below"},
-                      {75, 20, kBlue, "quarter turn: blue above"},
+                      // Turned a quarter clockwise: red on top, the white row on the right.
+                      {75, 20, kRed, "quarter turn: red on top"},
+                      {75, 40, kBlue, "quarter turn: blue below"},
+                      {87, 30, kWhite, "quarter turn: white on the right"},
                       // Half a turn at scale 3: 45x27 from (16, 70), red on the right.
                       {55, 80, kRed, "half turn: red on the right"},
                       {20, 80, kBlue, "half turn: blue on the left"},
@@ -319,13 +330,18 @@ TEST(GoldenScenes, DrawBitmapSegmentWithTwoWidthsAndEdgeColours) {
     const uint32_t background = argb(255, 0x18, 0x20, 0x18);
     expect_probes(image,
                   {
-                      {13, 19, argb(255, 250, 0, 5), "red end, beside the middle line"},
-                      {13, 25, background, "the red end is narrow"},
-                      {145, 25, argb(255, 10, 0, 245), "blue end, wide"},
-                      {147, 20, argb(255, 4, 0, 60), "dark middle line along the segment"},
-                      {150, 30, background, "past the blue end"},
-                      {148, 90, kWhite, "vertical segment"},
-                      {150, 90, argb(255, 64, 64, 64), "its middle line"},
+                      {13, 19, argb(255, 250, 0, 5), "red end"},
+                      {13, 23, background, "the red end is 4 wide"},
+                      {145, 14, argb(255, 10, 0, 245), "blue end"},
+                      {145, 25, argb(255, 10, 0, 245), "the blue end is 16 wide"},
+                      {145, 29, background, "below the blue end"},
+                      {152, 20, background, "past the blue end"},
+                      {145, 90, kWhite, "vertical segment: left edge"},
+                      {144, 90, background, "vertical segment is 10 wide"},
+                      {154, 90, kWhite, "vertical segment: right edge"},
+                      {155, 90, background, "right of the vertical segment"},
+                      {146, 114, kWhite, "vertical segment: last row"},
+                      {146, 115, background, "below the vertical segment"},
                   },
                   12);
     EXPECT_TRUE(matches_golden(image, "draw_bitmap_segment"));
@@ -412,7 +428,7 @@ TEST(GoldenScenes, DrawLineAndDrawLineVertices) {
                       {21, 115, argb(255, 0, 255, 255), "vertex colours: cyan end"},
                       {139, 115, argb(255, 255, 0, 255), "vertex colours: magenta end"},
                       {80, 115, argb(255, 127, 127, 255), "vertex colours: the middle"},
-                      {148, 106, kYellow, "the bitmap still draws"},
+                      {143, 112, kBlue, "the bitmap still draws"},
                   },
                   4);
     EXPECT_TRUE(matches_golden(image, "lines"));
@@ -465,10 +481,10 @@ TEST(GoldenScenes, DrawTrianglesWithVertexColours) {
                       {40, 48, argb(255, 85, 85, 85), "middle: equal parts"},
                       {5, 10, argb(255, 0, 0, 0), "outside"},
                       {87, 9, argb(255, 250, 250, 250), "quad: white corner"},
-                      {120, 38, argb(255, 128, 64, 128), "quad: along the shared edge"},
-                      {12, 78, kRed, "bitmap: red quadrant, untinted"},
-                      {65, 110, argb(255, 128, 128, 0), "bitmap: yellow, tinted"},
-                      {120, 94, kWhite, "fan: centre"},
+                      {120, 38, argb(255, 128, 0, 128), "quad: along the shared edge"},
+                      // The tint runs from white at the top to (128, 128, 255) at the bottom.
+                      {20, 84, argb(255, 222, 0, 0), "bitmap: red quadrant, a little tinted"},
+                      {60, 104, argb(255, 158, 158, 0), "bitmap: yellow quadrant, more tinted"},
                   },
                   10);
     EXPECT_TRUE(matches_golden(image, "triangles"));
@@ -627,16 +643,17 @@ TEST(GoldenScenes, NestedTransformStack) {
     EXPECT_TRUE(matches_golden(image, "transform_stack"));
 }
 
-TEST(GoldenScenes, RenderTargetDrawnOnTheScreen) {
+TEST(GoldenScenes, RenderTargetsNestedAndDrawnOnTheScreen) {
     SceneRun scene(kWidth, kHeight);
     Bitmap* target = scene.add_render_target("target", 48, 48);
+    Bitmap* inner = scene.add_render_target("inner", 12, 12);
     const Matrix shifted = placement(200, 0, 0, 1);
-    bool pushed = false, popped = false;
+    bool results[4] = {};
     const Image image = scene.run([&](MirvoInterface& mv, int) {
         mv.Clear(0x102030, 0, 0);
-        // The screen's transform does not reach into the target.
+        // The screen's transform does not reach into the targets.
         mv.PushTransform(&shifted);
-        pushed = mv.PushRenderTarget(target);
+        results[0] = mv.PushRenderTarget(target);
         mv.Clear(0, 255, 0);  // transparent
         mv.SetColor(1, 1, 0);
         mv.FillRect(4, 4, 40, 40);
@@ -644,23 +661,31 @@ TEST(GoldenScenes, RenderTargetDrawnOnTheScreen) {
         mv.SetAlpha(0.5f);
         mv.FillRect(24, 24, 20, 20);
         mv.SetAlpha(1);
-        popped = mv.PopRenderTarget();
+        // A second target on top; popping it goes back to the first, not to the screen.
+        results[1] = mv.PushRenderTarget(inner);
+        mv.Clear(0x00FF00, 0, 0);
+        mv.SetColor(1, 0, 1);
+        mv.FillRect(3, 3, 6, 6);
+        results[2] = mv.PopRenderTarget();
         mv.SetColor(1, 1, 1);
+        mv.DrawBitmap(inner, 8, 28);
+        results[3] = mv.PopRenderTarget();
         mv.FillRect(-190, 100, 10, 10);  // the screen's transform is back
         mv.PopTransform();
         mv.DrawBitmap(target, 10, 10);
         mv.DrawBitmapRotated(target, 115, 60, 0.5f, 1.5f);
     });
-    EXPECT_TRUE(pushed);
-    EXPECT_TRUE(popped);
+    for (bool result : results) EXPECT_TRUE(result);
     const uint32_t background = argb(255, 0x10, 0x20, 0x30);
     expect_probes(image, {
                              {12, 12, background, "transparent corner of the target"},
                              {16, 16, kYellow, "yellow square"},
                              {44, 44, over(packed(0, 0, 1, 0.5f), kYellow), "half blue over it"},
+                             {19, 39, kGreen, "the inner target, drawn into the first"},
+                             {24, 44, argb(255, 255, 0, 255), "the inner target's square"},
                              {59, 30, background, "right of the target"},
-                             {115, 60, kYellow, "rotated copy"},
-                             {15, 105, kWhite, "the screen's transform after the pop"},
+                             {109, 40, kYellow, "rotated copy"},
+                             {15, 105, kWhite, "the screen's transform after the pops"},
                          });
     EXPECT_TRUE(matches_golden(image, "render_target"));
 }
@@ -692,12 +717,12 @@ TEST(GoldenScenes, ViewportClipsAndMovesTheOrigin) {
     const uint32_t cleared = argb(255, 0x00, 0x40, 0x80);
     expect_probes(image, {
                              {35, 25, background, "outside the viewport"},
-                             {40, 30, packed(1, 0.5f, 0), "orange from the viewport's corner"},
+                             {40, 40, packed(1, 0.5f, 0), "orange from the viewport's left edge"},
                              {69, 59, packed(1, 0.5f, 0), "orange's last pixel"},
                              {70, 59, cleared, "viewport cleared"},
                              {80, 40, cleared, "viewport cleared"},
                              {110, 80, kGreen, "green inside"},
-                             {119, 89, kGreen, "the viewport's last pixel"},
+                             {119, 85, kGreen, "the viewport's last column"},
                              {120, 80, background, "green clipped on the right"},
                              {110, 90, background, "green clipped below"},
                              {5, 5, kWhite, "after the reset"},
@@ -705,6 +730,31 @@ TEST(GoldenScenes, ViewportClipsAndMovesTheOrigin) {
                              {157, 15, background, "second viewport clipped"},
                          });
     EXPECT_TRUE(matches_golden(image, "viewport"));
+}
+
+// A frame starts from white, opaque, blend mode 0 and draw mode 1, whatever the frame
+// before left set.
+TEST(GoldenScenes, EachFrameStartsFromTheDefaultState) {
+    SceneRun scene(kWidth, kHeight);
+    Bitmap* tile = scene.add_bitmap("card", 16, 16, card(16));
+    const Image image = scene.run(
+        [&](MirvoInterface& mv, int frame) {
+            mv.Clear(0x202020, 0, 0);
+            mv.FillRect(10, 10, 40, 40);
+            mv.DrawBitmap(tile, 60, 10);
+            if (frame == 0) {
+                mv.SetColor(1, 0, 0);
+                mv.SetAlpha(0.3f);
+                mv.SetBlendMode(1);
+                mv.SetDrawMode(3);
+            }
+        },
+        2);
+    expect_probes(image, {
+                             {30, 30, kWhite, "white and opaque"},
+                             {62, 12, kRed, "the bitmap's own colours"},
+                             {72, 22, kYellow, "the bitmap's own colours"},
+                         });
 }
 
 // The sample game, with the right arrow held and the mouse moved and clicked: after a

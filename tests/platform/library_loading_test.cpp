@@ -310,8 +310,11 @@ TEST(InputLibraries, LoadedInOrderThenInitialisedAndAnUnsupportedOneIsNotCounted
                              address_text(harness.mv()) + ")";
     EXPECT_EQ(a.calls(), (std::vector<std::string>{"GetInterface()", "IsSupported()"}));
     for (BackEnd* loaded : {&b, &c})
-        EXPECT_EQ(loaded->calls(), (std::vector<std::string>{"GetInterface()", "IsSupported()",
-                                                             init, "InputRelease()"}));
+        EXPECT_EQ(loaded->calls(),
+                  (std::vector<std::string>{"GetInterface()", "IsSupported()", init,
+                                            "InputFrameBegin()", "InputFrameEnd()",
+                                            "InputRelease()"}))
+            << "one frame between start and release";
     EXPECT_EQ(platform::input_imp_count(), 0) << "forgotten at shutdown";
 }
 
@@ -327,7 +330,8 @@ TEST(SoundLibrary, StartsWithTheCoreContextAndAppliedParametersAndIsUnloadedAtSh
     EXPECT_NE(at_init.sound, platform::null_sound_imp());
     const std::string init = "SoundInit(" + address_text(&platform::core_context()) + ", " +
                              address_text(&runtime::core().applied_parameters) + ")";
-    EXPECT_EQ(sound.calls(), (std::vector<std::string>{"GetInterface()", init, "SoundShutdown()"}));
+    EXPECT_EQ(sound.calls(), (std::vector<std::string>{"GetInterface()", init, "SoundFrameBegin()",
+                                                       "SoundFrameEnd()", "SoundShutdown()"}));
 
     std::vector<std::string> texts = harness.log_texts();
     const std::vector<std::string> release = {"Releasing Sound Implementation.",

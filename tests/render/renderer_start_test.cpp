@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "mirvo/core_locks.h"
-#include "render/batch_buffers.h"
+#include "render/draw_batcher.h"
 #include "render/renderer_init.h"
 #include "render/renderer_residents.h"
 #include "render_run.h"
@@ -153,7 +153,7 @@ TEST(RendererStart, BatcherBuffersAreMadeFilledAndReleasedAtShutdown) {
     expected.insert(expected.end(),
                     {"CreateIndexBuffer(384)", "CreateIndexBuffer(32768)",
                      "CreateVertexBuffer(32768)", "LockIndexBuffer()", "UnlockIndexBuffer()",
-                     "LockVertexBuffer()", "SetDepthRange(0.1, 0.5, 1)"});
+                     "LockVertexBuffer(0)", "SetDepthRange(0.1, 0.5, 1)"});
     auto init = std::find(start.begin(), start.end(), "Init(640, 480, 1)");
     ASSERT_NE(init, start.end());
     EXPECT_EQ(Lines(init, start.end()), expected);

@@ -2,6 +2,8 @@
 // program library that forwards its callbacks to the running test.
 #include "core_harness.h"
 
+#include "scripted_renderer.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -86,153 +88,6 @@ std::filesystem::path make_temp_folder() {
     return path;
 }
 
-// The built-in renderer: every operation succeeds, buffers are plain memory.
-namespace builtin {
-
-// Buffers live in one list, so a run that ends the process early leaves nothing
-// behind; the harness empties it.
-struct Buffer {
-    std::vector<Vertex> vertices;
-    std::vector<uint16_t> indices;
-};
-std::vector<std::unique_ptr<Buffer>>& buffers() {
-    static std::vector<std::unique_ptr<Buffer>> all;
-    return all;
-}
-Buffer* new_buffer() {
-    return buffers().emplace_back(std::make_unique<Buffer>()).get();
-}
-void release(RendImp*, void* buffer) {
-    std::erase_if(buffers(),
-                  [&](const std::unique_ptr<Buffer>& held) { return held.get() == buffer; });
-}
-
-bool8 yes(RendImp*) {
-    return 1;
-}
-bool8 no(RendImp*) {
-    return 0;
-}
-bool8 yes_size(RendImp*, int32_t, int32_t) {
-    return 1;
-}
-int32_t blue_first(RendImp*) {
-    return 1;
-}
-const char* description(RendImp*) {
-    return "Built-in test renderer";
-}
-bool8 init(RendImp*, MirvoInterface*, CoreContext*, ParameterBlock*) {
-    return 1;
-}
-bool8 reset(RendImp*, int32_t, int32_t, bool8) {
-    return 1;
-}
-void nothing(RendImp*) {}
-void set_flag(RendImp*, bool8) {}
-void set_int(RendImp*, int32_t) {}
-bool8 set_target(RendImp*, Bitmap*) {
-    return 1;
-}
-void on_bitmap(RendImp*, Bitmap*) {}
-bool8 upload(RendImp*, Bitmap*) {
-    return 1;
-}
-void free_data(RendImp*, BitmapHardwareData*) {}
-void on_shader(RendImp*, Shader*) {}
-void shader_parameter(RendImp*, uint32_t, uint32_t, uint32_t) {}
-void shaded(RendImp*, Bitmap*, const Vertex*) {}
-void clear(RendImp*, uint32_t, uint32_t, uint32_t) {}
-void transform(RendImp*, const Matrix*) {}
-bool8 viewport(RendImp*, int32_t, int32_t, int32_t, int32_t) {
-    return 1;
-}
-void line(RendImp*, const Vertex*, const Vertex*) {}
-void core_interface(RendImp*, MirvoInterface*) {}
-intptr_t command(RendImp*, const char*, const char*) {
-    return 0;
-}
-void depth_range(RendImp*, float, float, float) {}
-void texture(RendImp*, int32_t, void*) {}
-void draw(RendImp*, void*, int32_t, void*, int32_t) {}
-void* create_vertices(RendImp*, int32_t count) {
-    Buffer* buffer = new_buffer();
-    buffer->vertices.resize(static_cast<size_t>(std::max(count, 1)));
-    return buffer;
-}
-Vertex* lock_vertices(RendImp*, void* buffer) {
-    return buffer != nullptr ? static_cast<Buffer*>(buffer)->vertices.data() : nullptr;
-}
-void* create_indices(RendImp*, int32_t count) {
-    Buffer* buffer = new_buffer();
-    buffer->indices.resize(static_cast<size_t>(std::max(count, 1)));
-    return buffer;
-}
-uint16_t* lock_indices(RendImp*, void* buffer) {
-    return buffer != nullptr ? static_cast<Buffer*>(buffer)->indices.data() : nullptr;
-}
-void unlock(RendImp*, void*) {}
-
-const RendImpOps kOps = {
-    .reserved_0 = nullptr,
-    .IsSupported = yes,
-    .CanUploadFromAnyThread = no,
-    .GetDescription = description,
-    .IsResolutionSupported = yes_size,
-    .GetPixelOrder = blue_first,
-    .GetVertexColorOrder = blue_first,
-    .reserved_7 = nullptr,
-    .Init = init,
-    .Reset = reset,
-    .Shutdown = nothing,
-    .SetActive = set_flag,
-    .SetRenderTarget = set_target,
-    .RefreshRenderTarget = on_bitmap,
-    .CreateRenderTarget = on_bitmap,
-    .UploadBitmap = upload,
-    .FreeBitmapData = free_data,
-    .LoadShader = on_shader,
-    .reserved_18 = nullptr,
-    .SetShader = on_shader,
-    .SetShaderParameter = shader_parameter,
-    .DrawShadedBitmap = shaded,
-    .BeginScene = set_int,
-    .EndScene = nothing,
-    .Clear = clear,
-    .SetRendererMode = set_int,
-    .SetTransform = transform,
-    .SetViewport = viewport,
-    .ResetViewport = nothing,
-    .SetBlendMode = set_int,
-    .SetDrawMode = set_int,
-    .DrawLine = line,
-    .SetCoreInterface = core_interface,
-    .ExtensionCommand = command,
-    .reserved_34 = nullptr,
-    .reserved_35 = nullptr,
-    .SetDepthRange = depth_range,
-    .reserved_37 = nullptr,
-    .SetRenderState10 = set_flag,
-    .SetRenderState11 = set_flag,
-    .SetRenderState12 = set_int,
-    .SetTexture = texture,
-    .DrawIndexed = draw,
-    .CreateVertexBuffer = create_vertices,
-    .ReleaseVertexBuffer = release,
-    .LockVertexBuffer = lock_vertices,
-    .UnlockVertexBuffer = unlock,
-    .CreateIndexBuffer = create_indices,
-    .ReleaseIndexBuffer = release,
-    .LockIndexBuffer = lock_indices,
-    .UnlockIndexBuffer = unlock,
-};
-RendImp g_renderer = {&kOps};
-
-RendImp* get_interface() {
-    return &g_renderer;
-}
-
-}  // namespace builtin
 
 }  // namespace
 
@@ -247,12 +102,13 @@ CoreHarness::CoreHarness() : folder(make_temp_folder()) {
     boot.logging = true;
     host.set_directx_version(0x80100u);
     host::install(&host);
+    ScriptedRenderer::reset();
     g_current = this;
 }
 
 CoreHarness::~CoreHarness() {
     g_current = nullptr;
-    builtin::buffers().clear();
+    ScriptedRenderer::reset();
     host::install(nullptr);
     std::error_code error;
     std::filesystem::remove_all(folder, error);
@@ -273,9 +129,7 @@ void CoreHarness::register_builtin_renderer() {
     const std::filesystem::path in_core = folder / "res" / "core" / "ri_d3d8.so";
     if (std::filesystem::exists(in_core) || std::filesystem::exists(folder / "res" / "ri_d3d8.so"))
         return;
-    host::ScriptedHost::FakeLibrary library;
-    library.symbols[MV_RENDIMP_EXPORT] = reinterpret_cast<void*>(&builtin::get_interface);
-    host.add_library(in_core.string(), library);
+    ScriptedRenderer::register_library(*this, in_core.string());
 }
 
 namespace {

@@ -40,9 +40,10 @@ public:
     int updates = 0;
     bool exit_called = false;
 
-    // The built-in renderer: an in-process back end that succeeds at everything and
-    // draws nothing, found under the core's default renderer name "ri_d3d8.dll" (the
-    // host reports DirectX 8.1) unless the game folder holds a library of that name.
+    // The built-in renderer: the scripted renderer (scripted_renderer.h) with no
+    // script, which succeeds at everything, records its calls and draws nothing,
+    // found under the core's default renderer name "ri_d3d8.dll" (the host reports
+    // DirectX 8.1) unless the game folder holds a library of that name.
     // Off: no renderer unless the test provides one, so initialisation fails.
     bool builtin_renderer = true;
 

@@ -30,7 +30,23 @@ void set_colour(float red, float green, float blue, bool blue_first) {
 }  // namespace
 
 DrawState& draw_state() { return g_state; }
-void reset_draw_state() { g_state = DrawState{}; }
+
+void set_vertex_colour_order(bool blue_first) { g_state.blue_first = blue_first; }
+
+uint32_t pack_colour(float red, float green, float blue, float alpha) {
+    const uint32_t first = channel(g_state.blue_first ? blue : red);
+    const uint32_t third = channel(g_state.blue_first ? red : blue);
+    return channel(alpha) << 24 | third << 16 | channel(green) << 8 | first;
+}
+
+void restore_template_colour() {
+    for (Vertex& vertex : g_state.quad_template) vertex.colour = g_state.packed_colour;
+}
+void reset_draw_state() {
+    const bool blue_first = g_state.blue_first;
+    g_state = DrawState{};
+    g_state.blue_first = blue_first;
+}
 
 void SetColorBlueFirst(float red, float green, float blue) { set_colour(red, green, blue, true); }
 void SetColorRedFirst(float red, float green, float blue) { set_colour(red, green, blue, false); }

@@ -13,6 +13,7 @@ struct DrawState {
     float alpha = 1;
     uint32_t packed_colour = 0xFFFFFFFF;  // bytes in the vertex colour order, alpha fourth
     Vertex quad_template[4] = {};
+    bool blue_first = true;  // the bound renderer's vertex colour order
 };
 
 DrawState& draw_state();
@@ -25,5 +26,14 @@ void SetColorBlueFirst(float red, float green, float blue);
 void SetColorRedFirst(float red, float green, float blue);
 // Interface slot 103.
 void SetAlpha(float alpha);
+
+// The vertex colour order of the bound renderer (blue first before one is bound);
+// the interface table's builder sets it with the SetColor packing it chooses.
+void set_vertex_colour_order(bool blue_first);
+// Four channels in 0..1 packed in the vertex colour order.
+uint32_t pack_colour(float red, float green, float blue, float alpha);
+// Writes the packed colour into the four template vertices again (after a
+// primitive gave its corners colours of their own).
+void restore_template_colour();
 
 }  // namespace mirvo::render

@@ -7,7 +7,7 @@
 #include "mirvo/levels.h"
 #include "platform/core_context.h"
 #include "platform/implementation_libraries.h"
-#include "render/batch_buffers.h"
+#include "render/draw_batcher.h"
 #include "render/renderer_residents.h"
 #include "runtime/core_state.h"
 #include "runtime/interface_table.h"
@@ -168,9 +168,5 @@ void ShutdownRenderer() {
     renderer->ops->Shutdown(renderer);
     runtime::core().renderer_ready = false;
 }
-
-// The render-target stack belongs to the transform and render-target work; until it
-// exists drawing always goes to the screen and there is nothing to push.
-void push_screen_target() {}
 
 }  // namespace mirvo::render

@@ -24,7 +24,4 @@ bool RegainRenderer();
 // windowed; windowed is then exactly 1 or 0.
 void normalise_parameters(ParameterBlock& block);
 
-// Pushes the screen as the bottom entry of the render-target stack.
-void push_screen_target();
-
 }  // namespace mirvo::render

@@ -5,6 +5,7 @@
 #include "mirvo/levels.h"
 #include "platform/implementation_libraries.h"
 #include "platform/main_window.h"
+#include "render/render_targets.h"
 #include "render/renderer_init.h"
 #include "runtime/boot_config.h"
 #include "runtime/core_state.h"

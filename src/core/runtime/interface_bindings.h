@@ -2,10 +2,16 @@
 // here holds a placeholder that reports "mv->NAME is not available yet".
 #pragma once
 
+#include "font/text_state.h"
 #include "fs/fs_bindings.h"
 #include "platform/input_state.h"
 #include "platform/main_window.h"
 #include "render/draw_state.h"
+#include "render/primitives.h"
+#include "render/render_states.h"
+#include "render/render_targets.h"
+#include "render/transforms.h"
+#include "render/vertex_filters.h"
 #include "runtime/lifecycle.h"
 #include "runtime/log.h"
 #include "runtime/resolution.h"
@@ -40,4 +46,37 @@
     BIND(GetInputValue, mirvo::platform::GetInputValue) \
     BIND(SetInputValue, mirvo::platform::SetInputValue) \
     BIND(SetAlpha, mirvo::render::SetAlpha)          \
+    BIND(PushTransform, mirvo::render::PushTransform) \
+    BIND(PopTransform, mirvo::render::PopTransform)  \
+    BIND(GetTransform, mirvo::render::GetTransform)  \
+    BIND(PushVertexFilter, mirvo::render::PushVertexFilter) \
+    BIND(PopVertexFilter, mirvo::render::PopVertexFilter) \
+    BIND(RemoveVertexFilter, mirvo::render::RemoveVertexFilter) \
+    BIND(ApplyVertexFilters, mirvo::render::ApplyVertexFilter) \
+    BIND(Clear, mirvo::render::Clear)                \
+    BIND(SetViewport, mirvo::render::SetViewport)    \
+    BIND(ResetViewport, mirvo::render::ResetViewport) \
+    BIND(SetRenderTarget, mirvo::render::SetRenderTarget) \
+    BIND(PushRenderTarget, mirvo::render::PushRenderTarget) \
+    BIND(PopRenderTarget, mirvo::render::PopRenderTarget) \
+    BIND(SetBlendMode, mirvo::render::SetBlendMode)  \
+    BIND(SetDrawMode, mirvo::render::SetDrawMode)    \
+    BIND(SetTextAlignment, mirvo::font::SetTextAlignment) \
+    BIND(SetTextWrapWidth, mirvo::font::SetTextWrapWidth) \
+    BIND(SetTextTransform, mirvo::font::SetTextTransform) \
+    BIND(DrawBitmap, mirvo::render::DrawBitmap)      \
+    BIND(DrawBitmapRotated, mirvo::render::DrawBitmapRotated) \
+    BIND(DrawBitmapSegment, mirvo::render::DrawBitmapSegment) \
+    BIND(DrawBitmapPart, mirvo::render::DrawBitmapPart) \
+    BIND(FillRect, mirvo::render::FillRect)          \
+    BIND(DrawLine, mirvo::render::DrawLine)          \
+    BIND(DrawLineVertices, mirvo::render::DrawLineVertices) \
+    BIND(DrawTriangles, mirvo::render::DrawTriangles) \
+    BIND(SetDepthRange, mirvo::render::SetDepthRange) \
+    BIND(SetDepth, mirvo::render::SetDepth)          \
+    BIND(GetDepth, mirvo::render::GetDepth)          \
+    BIND(SetRendererMode, mirvo::render::SetRendererMode) \
+    BIND(SetRenderStateb, mirvo::render::SetRenderStateb) \
+    BIND(SetRenderStatef, mirvo::render::SetRenderStatef) \
+    BIND(SetRenderStatei, mirvo::render::SetRenderStatei) \
     MV_FS_BINDINGS(BIND)

@@ -69,6 +69,7 @@ void build_interface_table(std::optional<int32_t> vertex_colour_order) {
     // Blue first unless a bound renderer asks for red first.
     bool red_first = vertex_colour_order.has_value() && *vertex_colour_order == 0;
     g_table.SetColor = red_first ? &render::SetColorRedFirst : &render::SetColorBlueFirst;
+    render::set_vertex_colour_order(!red_first);
 
 #define MV_FILL_ALIAS(index, Name, same_index, SameName) g_table.Name = g_table.SameName;
     MV_INTERFACE_ALIASES(MV_FILL_ALIAS)

@@ -8,7 +8,12 @@
 #include "mirvo/levels.h"
 #include "platform/implementation_libraries.h"
 #include "platform/platform_info.h"
-#include "render/batch_buffers.h"
+#include "font/text_state.h"
+#include "render/draw_batcher.h"
+#include "render/frame.h"
+#include "render/render_targets.h"
+#include "render/transforms.h"
+#include "render/vertex_filters.h"
 #include "render/draw_state.h"
 #include "runtime/boot_config.h"
 #include "runtime/core_state.h"
@@ -53,6 +58,11 @@ bool pre_initialise() {
     reset_popups();
     render::reset_draw_state();
     render::reset_batcher();
+    render::reset_vertex_filters();
+    render::reset_transforms();
+    render::reset_render_targets();
+    render::reset_frame_state();
+    font::reset_text_state();
     platform::reset_implementation_libraries();
     CoreState& state = core();
     state.command_line = command_line;

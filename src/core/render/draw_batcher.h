@@ -1,6 +1,6 @@
-// The draw batcher's state and the renderer buffers it writes into: the ring of
-// vertex buffers, the shared quad index buffer and the DrawTriangles buffers, plus
-// the depth the batched vertices carry.
+// The draw batcher: quads written into a ring of locked renderer vertex buffers and
+// drawn with one indexed call per batch, the texture of the pending batch, and the
+// depth every batched vertex carries.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +25,7 @@ struct DrawBatcher {
     void* triangle_vertices = nullptr;
     int32_t quad_count = 0;  // quads written to the current ring buffer
     int32_t ring_position = 0;
-    Vertex* write_pointer = nullptr;  // the locked current ring buffer
+    Vertex* write_pointer = nullptr;  // the locked current ring buffer; null: no buffers
     int32_t triangle_count = 0;       // since the start of the render pass
     int32_t batch_count = 0;
 };
@@ -42,6 +42,24 @@ void start_batching(RendImp* renderer);
 void create_batch_buffers(RendImp* renderer);
 // Releases every buffer that exists and forgets the handles.
 void release_batch_buffers(RendImp* renderer);
+
+// Draws the pending quads with one indexed call and moves on to the next ring
+// buffer. In developer mode a call from another thread is refused with a popup;
+// false then, true otherwise.
+bool Flush();
+
+// Adds the quad template (positions and texture coordinates filled by the caller)
+// to the batch with `texture` on stage 0, after the active vertex filters.
+void add_quad(void* texture);
+
+// Binds `texture` (null: none) to stage 0, flushing the pending quads first when
+// it differs from the bound one.
+void bind_texture(void* texture);
+
+// The developer's overdraw view: developer mode while F9 is held.
+bool overdraw_view();
+// Developer mode of the bound program.
+bool developer_mode();
 
 // The depth written into every batched vertex and the depth range of the renderer;
 // the SetDepth and SetDepthRange slots keep their values here.

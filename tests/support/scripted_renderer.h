@@ -1,11 +1,14 @@
 // An in-process renderer for the core harness whose answers a test scripts one call
 // at a time: Init and Reset take theirs from queues (and succeed once a queue is
 // empty), IsResolutionSupported asks a predicate. Every call is recorded as a line.
+// With no script it succeeds at everything: the harness uses it as its built-in
+// renderer.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,13 +22,35 @@ struct ScriptedRenderer {
     std::function<bool(int32_t width, int32_t height)> supports = [](int32_t, int32_t) {
         return true;
     };
+    bool target_answer = true;  // what SetRenderTarget answers
+    int32_t vertex_color_order = 1;  // nonzero: blue, green, red, alpha
+    std::string description = "Built-in test renderer";
     std::vector<std::string> calls;
+    // Each DrawIndexed: the vertex buffer's number (creation order: 0 to 31 the
+    // batcher's ring) and the vertices and indices it drew.
+    struct Draw {
+        int32_t vertex_buffer = 0;
+        std::vector<Vertex> vertices;
+        std::vector<uint16_t> indices;
+    };
+    std::vector<Draw> draws;
+    std::vector<Matrix> transforms;            // each SetTransform
+    std::vector<std::pair<Vertex, Vertex>> lines;  // each DrawLine
+    std::map<void*, std::string> texture_names;    // how SetTexture records a texture
     // The contents of the last index buffer made with 384 entries, as unlocked.
     std::vector<uint16_t> quad_indices;
     int32_t live_buffers = 0;
 
-    // Makes this the renderer the harness's game names ("ri_test.dll").
+    // Makes this the renderer the harness's game names ("ri_test.dll"), answering
+    // red-first vertex colours.
     void install(CoreHarness& harness);
+    // Registers the renderer's export as the library `file` of the harness's host.
+    static void register_library(CoreHarness& harness, const std::string& file);
+    // Forgets the script, the record and every buffer.
+    static void reset();
+    // Registers an input back end "in_test.dll" and a sound back end "so_test.dll"
+    // that record their frame hooks into `calls` (the game's prog.xml names them).
+    static void install_frame_hooks(CoreHarness& harness);
     // The recorded calls that start with `prefix`.
     std::vector<std::string> calls_starting(const std::string& prefix) const;
 };

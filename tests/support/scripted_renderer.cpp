@@ -1,7 +1,8 @@
 // The scripted renderer: a RendImp whose operations record themselves and answer
-// from the test's script.
+// from the test's script. It is also the harness's built-in renderer.
 #include "scripted_renderer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -15,7 +16,9 @@ ScriptedRenderer g_script;
 struct Buffer {
     std::vector<Vertex> vertices;
     std::vector<uint16_t> indices;
+    int32_t id = 0;  // creation order, from 0
 };
+int32_t g_next_buffer_id = 0;
 std::map<void*, std::unique_ptr<Buffer>> g_buffers;
 
 template <typename... Args>
@@ -35,6 +38,7 @@ bool next_answer(std::deque<bool>& answers) {
 Buffer* new_buffer() {
     auto buffer = std::make_unique<Buffer>();
     Buffer* address = buffer.get();
+    address->id = g_next_buffer_id++;
     g_buffers[address] = std::move(buffer);
     ++g_script.live_buffers;
     return address;
@@ -51,7 +55,7 @@ bool8 any_thread(RendImp*) {
     return 0;
 }
 const char* description(RendImp*) {
-    return "Scripted renderer";
+    return g_script.description.c_str();
 }
 bool8 resolution_supported(RendImp*, int32_t width, int32_t height) {
     record("IsResolutionSupported(%d, %d)", width, height);
@@ -61,7 +65,7 @@ int32_t pixel_order(RendImp*) {
     return 1;
 }
 int32_t vertex_color_order(RendImp*) {
-    return 0;
+    return g_script.vertex_color_order;
 }
 bool8 init(RendImp*, MirvoInterface*, CoreContext*, ParameterBlock* parameters) {
     record("Init(%d, %d, %d)", parameters->width, parameters->height, parameters->windowed);
@@ -77,8 +81,9 @@ void shutdown(RendImp*) {
 void set_active(RendImp*, bool8 active) {
     record("SetActive(%d)", active);
 }
-bool8 set_target(RendImp*, Bitmap*) {
-    return 1;
+bool8 set_target(RendImp*, Bitmap* target) {
+    record("SetRenderTarget(%s)", target != nullptr ? target->name : "screen");
+    return g_script.target_answer ? 1 : 0;
 }
 void refresh_target(RendImp*, Bitmap*) {}
 void create_target(RendImp*, Bitmap* bitmap) {
@@ -91,22 +96,40 @@ void free_data(RendImp*, BitmapHardwareData*) {}
 void on_shader(RendImp*, Shader*) {}
 void shader_parameter(RendImp*, uint32_t, uint32_t, uint32_t) {}
 void shaded(RendImp*, Bitmap*, const Vertex*) {}
-void begin_scene(RendImp*, int32_t) {}
-void end_scene(RendImp*) {}
-void clear(RendImp*, uint32_t, uint32_t, uint32_t) {}
-void renderer_mode(RendImp*, int32_t) {}
-void transform(RendImp*, const Matrix*) {}
-bool8 viewport(RendImp*, int32_t, int32_t, int32_t, int32_t) {
+void begin_scene(RendImp*, int32_t eye) {
+    record("BeginScene(%d)", eye);
+}
+void end_scene(RendImp*) {
+    record("EndScene()");
+}
+void clear(RendImp*, uint32_t a, uint32_t b, uint32_t c) {
+    record("Clear(%u, %u, %u)", a, b, c);
+}
+void renderer_mode(RendImp*, int32_t mode) {
+    record("SetRendererMode(%d)", mode);
+}
+void transform(RendImp*, const Matrix* matrix) {
+    g_script.transforms.push_back(*matrix);
+    record("SetTransform()");
+}
+bool8 viewport(RendImp*, int32_t x, int32_t y, int32_t width, int32_t height) {
+    record("SetViewport(%d, %d, %d, %d)", x, y, width, height);
     return 1;
 }
-void reset_viewport(RendImp*) {}
+void reset_viewport(RendImp*) {
+    record("ResetViewport()");
+}
 void blend_mode(RendImp*, int32_t mode) {
     record("SetBlendMode(%d)", mode);
 }
 void draw_mode(RendImp*, int32_t mode) {
     record("SetDrawMode(%d)", mode);
 }
-void line(RendImp*, const Vertex*, const Vertex*) {}
+void line(RendImp*, const Vertex* from, const Vertex* to) {
+    g_script.lines.push_back({*from, *to});
+    record("DrawLine(%g, %g, %g, %g)", static_cast<double>(from->x), static_cast<double>(from->y),
+           static_cast<double>(to->x), static_cast<double>(to->y));
+}
 void core_interface(RendImp*, MirvoInterface*) {}
 intptr_t command(RendImp*, const char*, const char*) {
     return 0;
@@ -115,16 +138,40 @@ void depth_range(RendImp*, float low, float middle, float high) {
     record("SetDepthRange(%g, %g, %g)", static_cast<double>(low), static_cast<double>(middle),
            static_cast<double>(high));
 }
-void state_flag(RendImp*, bool8) {}
-void state_int(RendImp*, int32_t) {}
-void texture(RendImp*, int32_t stage, void* data) {
-    record("SetTexture(%d, %s)", stage, data != nullptr ? "texture" : "null");
+void state_10(RendImp*, bool8 value) {
+    record("SetRenderState10(%d)", value);
 }
-void draw(RendImp*, void*, int32_t, void*, int32_t) {}
+void state_11(RendImp*, bool8 value) {
+    record("SetRenderState11(%d)", value);
+}
+void state_12(RendImp*, int32_t value) {
+    record("SetRenderState12(%d)", value);
+}
+void texture(RendImp*, int32_t stage, void* data) {
+    record("SetTexture(%d, %s)", stage,
+           data == nullptr ? "null"
+                           : (g_script.texture_names.contains(data) ? g_script.texture_names[data].c_str()
+                                                                    : "texture"));
+}
+void draw(RendImp*, void* vertex_buffer, int32_t vertex_count, void* index_buffer,
+          int32_t triangle_count) {
+    auto* vertices = static_cast<Buffer*>(vertex_buffer);
+    auto* indices = static_cast<Buffer*>(index_buffer);
+    ScriptedRenderer::Draw drawn;
+    drawn.vertex_buffer = vertices->id;
+    drawn.vertices.assign(vertices->vertices.begin(),
+                          vertices->vertices.begin() +
+                              std::min<size_t>(static_cast<size_t>(vertex_count), vertices->vertices.size()));
+    drawn.indices.assign(indices->indices.begin(),
+                         indices->indices.begin() +
+                             std::min<size_t>(3 * static_cast<size_t>(triangle_count), indices->indices.size()));
+    g_script.draws.push_back(std::move(drawn));
+    record("DrawIndexed(%d, %d, %d)", vertices->id, vertex_count, triangle_count);
+}
 void* create_vertices(RendImp*, int32_t count) {
     record("CreateVertexBuffer(%d)", count);
     Buffer* buffer = new_buffer();
-    buffer->vertices.resize(static_cast<size_t>(count));
+    buffer->vertices.resize(static_cast<size_t>(std::max(count, 1)));
     return buffer;
 }
 void release_vertices(RendImp*, void* buffer) {
@@ -132,16 +179,16 @@ void release_vertices(RendImp*, void* buffer) {
     release(buffer);
 }
 Vertex* lock_vertices(RendImp*, void* buffer) {
-    record("LockVertexBuffer()");
+    record("LockVertexBuffer(%d)", static_cast<Buffer*>(buffer)->id);
     return static_cast<Buffer*>(buffer)->vertices.data();
 }
-void unlock_vertices(RendImp*, void*) {
-    record("UnlockVertexBuffer()");
+void unlock_vertices(RendImp*, void* buffer) {
+    record("UnlockVertexBuffer(%d)", static_cast<Buffer*>(buffer)->id);
 }
 void* create_indices(RendImp*, int32_t count) {
     record("CreateIndexBuffer(%d)", count);
     Buffer* buffer = new_buffer();
-    buffer->indices.resize(static_cast<size_t>(count));
+    buffer->indices.resize(static_cast<size_t>(std::max(count, 1)));
     return buffer;
 }
 void release_indices(RendImp*, void* buffer) {
@@ -197,9 +244,9 @@ const RendImpOps kOps = {
     .reserved_35 = nullptr,
     .SetDepthRange = depth_range,
     .reserved_37 = nullptr,
-    .SetRenderState10 = state_flag,
-    .SetRenderState11 = state_flag,
-    .SetRenderState12 = state_int,
+    .SetRenderState10 = state_10,
+    .SetRenderState11 = state_11,
+    .SetRenderState12 = state_12,
     .SetTexture = texture,
     .DrawIndexed = draw,
     .CreateVertexBuffer = create_vertices,
@@ -217,11 +264,91 @@ RendImp* get_interface() {
     return &g_renderer;
 }
 
+// An input and a sound back end that record their per-frame hooks into the same
+// list, so a test sees the frame's order across all three.
+bool8 input_supported(InputImp*) {
+    return 1;
+}
+void input_init(InputImp*, CoreContext*) {}
+void input_release(InputImp*) {}
+void input_active(InputImp*, bool8) {}
+void input_begin(InputImp*) {
+    record("InputFrameBegin()");
+}
+void input_end(InputImp*) {
+    record("InputFrameEnd()");
+}
+intptr_t input_command(InputImp*, const char*, const char*) {
+    return 0;
+}
+const InputImpOps kInputOps = {
+    .reserved_0 = nullptr,
+    .IsSupported = input_supported,
+    .reserved_2 = nullptr,
+    .InputInit = input_init,
+    .InputRelease = input_release,
+    .InputSetActive = input_active,
+    .InputFrameBegin = input_begin,
+    .InputFrameEnd = input_end,
+    .reserved_8 = nullptr,
+    .InputExtensionCommand = input_command,
+};
+InputImp g_input = {&kInputOps};
+InputImp* get_input() {
+    return &g_input;
+}
+
+bool8 sound_init(SoundImp*, CoreContext*, const ParameterBlock*) {
+    return 1;
+}
+void sound_shutdown(SoundImp*) {}
+void sound_begin(SoundImp*) {
+    record("SoundFrameBegin()");
+}
+void sound_end(SoundImp*) {
+    record("SoundFrameEnd()");
+}
+SoundImpOps sound_ops() {
+    SoundImpOps ops{};
+    ops.SoundInit = sound_init;
+    ops.SoundShutdown = sound_shutdown;
+    ops.SoundFrameBegin = sound_begin;
+    ops.SoundFrameEnd = sound_end;
+    return ops;
+}
+const SoundImpOps kSoundOps = sound_ops();
+SoundImp g_sound = {&kSoundOps};
+SoundImp* get_sound() {
+    return &g_sound;
+}
+
 }  // namespace
 
-void ScriptedRenderer::install(CoreHarness& harness) {
+void ScriptedRenderer::install_frame_hooks(CoreHarness& harness) {
+    host::ScriptedHost::FakeLibrary input;
+    input.symbols[MV_INPUTIMP_EXPORT] = reinterpret_cast<void*>(&get_input);
+    harness.host.add_library((harness.folder / "res" / "core" / "in_test.so").string(), input);
+    host::ScriptedHost::FakeLibrary sound;
+    sound.symbols[MV_SOUNDIMP_EXPORT] = reinterpret_cast<void*>(&get_sound);
+    harness.host.add_library((harness.folder / "res" / "core" / "so_test.so").string(), sound);
+}
+
+void ScriptedRenderer::reset() {
     g_buffers.clear();
+    g_next_buffer_id = 0;
     g_script = ScriptedRenderer{};
+}
+
+void ScriptedRenderer::register_library(CoreHarness& harness, const std::string& file) {
+    host::ScriptedHost::FakeLibrary library;
+    library.symbols[MV_RENDIMP_EXPORT] = reinterpret_cast<void*>(&get_interface);
+    harness.host.add_library(file, library);
+}
+
+void ScriptedRenderer::install(CoreHarness& harness) {
+    reset();
+    g_script.description = "Scripted renderer";
+    g_script.vertex_color_order = 0;
     harness.boot.renderer_library = "ri_test.dll";
     host::ScriptedHost::FakeLibrary library;
     library.symbols[MV_RENDIMP_EXPORT] = reinterpret_cast<void*>(&get_interface);

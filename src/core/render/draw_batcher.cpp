@@ -1,10 +1,18 @@
-// The batcher's buffers on the renderer: created when the renderer comes up,
-// released before it shuts down.
-#include "render/batch_buffers.h"
+// The draw batcher: its buffers on the renderer (created when the renderer comes
+// up, released before it shuts down), adding quads and flushing batches.
+#include "render/draw_batcher.h"
 
 #include <algorithm>
+#include <cstring>
 
+#include "mirvo/levels.h"
+#include "platform/implementation_libraries.h"
+#include "platform/input_state.h"
 #include "render/draw_state.h"
+#include "render/vertex_filters.h"
+#include "runtime/core_state.h"
+#include "runtime/log.h"
+#include "services/threads.h"
 
 namespace mirvo::render {
 
@@ -73,6 +81,72 @@ void release_batch_buffers(RendImp* renderer) {
     g_batcher.quad_indices = g_batcher.triangle_indices = g_batcher.triangle_vertices = nullptr;
     g_batcher.write_pointer = nullptr;
     g_batcher.quad_count = 0;
+}
+
+bool developer_mode() {
+    const ProgramInterface* prog = runtime::program();
+    return prog != nullptr && prog->developer_mode != 0;
+}
+
+bool overdraw_view() {
+    constexpr int32_t kF9 = 120;
+    return developer_mode() && platform::stored_input_state(kF9) != 0;
+}
+
+bool Flush() {
+    if (developer_mode() && !services::IsMainThread()) {
+        runtime::Popup(MV_LEVEL_WARNING, "Call to Flush from non-renderer thread.");
+        return false;
+    }
+    DrawBatcher& b = g_batcher;
+    if (b.quad_count == 0) return true;
+    b.triangle_count += 2 * b.quad_count;
+    b.batch_count += 1;
+    if (overdraw_view()) {
+        // White at about 10 % alpha, the same bytes in either colour order: where
+        // many quads overlap the picture turns bright.
+        constexpr uint32_t kOverdraw = 255u | 255u << 8 | 255u << 16 | 25u << 24;
+        for (int32_t i = 0; i < 4 * b.quad_count; ++i) b.write_pointer[i].colour = kOverdraw;
+    }
+    RendImp* renderer = platform::renderer_imp();
+    const RendImpOps& ops = *renderer->ops;
+    void* buffer = b.ring[b.ring_position];
+    ops.UnlockVertexBuffer(renderer, buffer);
+    ops.SetTexture(renderer, 0, b.current_texture);
+    ops.DrawIndexed(renderer, buffer, 4 * b.quad_count, b.quad_indices, 2 * b.quad_count);
+    b.ring_position = (b.ring_position + 1) % kRingBuffers;
+    b.write_pointer = ops.LockVertexBuffer(renderer, b.ring[b.ring_position]);
+    b.quad_count = 0;
+    return true;
+}
+
+void bind_texture(void* texture) {
+    DrawBatcher& b = g_batcher;
+    if (texture == b.current_texture) return;
+    Flush();
+    b.current_texture = texture;
+    if (RendImp* renderer = platform::renderer_imp()) renderer->ops->SetTexture(renderer, 0, texture);
+}
+
+void add_quad(void* texture) {
+    DrawBatcher& b = g_batcher;
+    if (b.write_pointer == nullptr) return;  // no renderer buffers to draw into
+    const Vertex* quad = draw_state().quad_template;
+    // Filters work on a copy: what they change belongs to this quad only, while the
+    // template keeps the current colour and depth for the next one.
+    Vertex filtered[4];
+    if (vertex_filters_in_use()) {
+        std::memcpy(filtered, quad, sizeof filtered);
+        ApplyVertexFilters(filtered, 4);
+        quad = filtered;
+    }
+    if (overdraw_view()) texture = nullptr;
+    bind_texture(texture);
+    // A full batch that could not be flushed (another thread, developer mode) takes
+    // no more quads.
+    if (b.quad_count >= kQuadsPerBatch || b.write_pointer == nullptr) return;
+    std::memcpy(b.write_pointer + 4 * b.quad_count, quad, 4 * sizeof(Vertex));
+    if (++b.quad_count == kQuadsPerBatch) Flush();
 }
 
 DepthState& depth_state() {

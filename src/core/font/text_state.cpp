@@ -1,0 +1,26 @@
+// The text drawing state the text slots store and text layout reads.
+#include "font/text_state.h"
+
+namespace mirvo::font {
+
+namespace {
+TextState g_text;
+}  // namespace
+
+const TextState& text_state() { return g_text; }
+void reset_text_state() { g_text = TextState{}; }
+
+void SetTextAlignment(int32_t flags) { g_text.alignment = flags; }
+
+void SetTextWrapWidth(float width) {
+    // Not-a-number counts as below the limit too.
+    g_text.wrap_width = width >= 0.1f ? width : 64000.0f;
+}
+
+void SetTextTransform(float scale_x, float scale_y, float angle) {
+    g_text.scale_x = scale_x;
+    g_text.scale_y = scale_y;
+    g_text.angle = angle;
+}
+
+}  // namespace mirvo::font

@@ -1,6 +1,8 @@
 // Sprites per second through the core's drawing front end (mv->DrawBitmap from a
 // program's render callback into a renderer that draws nothing) against SDL2 batching
 // the same quads with SDL_RenderGeometry into its software renderer, clipped away.
+// Both are timed over one frame's sprites including the sending of the last batch;
+// the core's own per-frame work around the program's render callback is not timed.
 // `--draw-once=<core|sdl|sdl_surface>-<one|16|every>` draws one frame's sprites once
 // inside bench_once, for counting instructions with callgrind (see callgrind.sh).
 #include <SDL.h>
@@ -19,6 +21,14 @@
 
 #include "core_harness.h"
 #include "mirvo/mirvo.h"
+
+// The measured functions keep their names and their calls: no inlining, no clones
+// (callgrind switches on by name) and no tail call out of bench_once.
+#if defined(__clang__)
+#define BENCH_ENTRY extern "C" __attribute__((noinline))
+#else
+#define BENCH_ENTRY extern "C" __attribute__((noipa))
+#endif
 
 namespace {
 
@@ -283,7 +293,7 @@ CoreFrame core_frame(const Pattern& pattern, MirvoInterface* mv) {
 
 // The frame's sprites as a program draws them; the closing sprite's new texture makes
 // the front end draw the last pending batch here rather than at the frame's end.
-extern "C" __attribute__((noinline)) void bench_draw_core(const CoreFrame* frame) {
+BENCH_ENTRY void bench_draw_core(const CoreFrame* frame) {
     const float* x = positions().x.data();
     const float* y = positions().y.data();
     MirvoInterface* mv = frame->mv;
@@ -293,9 +303,9 @@ extern "C" __attribute__((noinline)) void bench_draw_core(const CoreFrame* frame
 }
 
 // Callgrind collects inside this function only.
-extern "C" __attribute__((noinline)) void bench_once(void (*draw)(const void*),
-                                                     const void* context) {
+BENCH_ENTRY void bench_once(void (*draw)(const void*), const void* context) {
     draw(context);
+    asm volatile("" ::: "memory");
 }
 
 // A core run on the scripted host with the null renderer; `on_frame` is called from
@@ -406,7 +416,7 @@ struct SdlImage {
 // SDL's software renderer on a 1x1 target: "sdl" on a hidden window (the renderer
 // SDL_CreateRenderer makes honours SDL_HINT_RENDER_BATCHING), "sdl_surface" on a 1x1
 // surface through SDL_CreateSoftwareRenderer (which, in SDL 2.26, runs each call's
-// commands at once whatever the hint says).
+// commands at once whatever the hint says: its SDL_RenderFlush finds nothing queued).
 struct SdlPeer {
     SDL_Window* window = nullptr;
     SDL_Surface* surface = nullptr;
@@ -458,7 +468,7 @@ const int kQuadIndices[6] = {0, 1, 2, 1, 3, 2};
 
 // The same quads as the core's: four corners from the position, the image's size
 // and texture coordinates, white; then the batch is run.
-extern "C" __attribute__((noinline)) void bench_draw_sdl(const SdlFrame* frame) {
+BENCH_ENTRY void bench_draw_sdl(const SdlFrame* frame) {
     const float* x = positions().x.data();
     const float* y = positions().y.data();
     const SdlImage* const* sprites = frame->sprites.data();

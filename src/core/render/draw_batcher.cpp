@@ -16,42 +16,40 @@
 
 namespace mirvo::render {
 
+DrawBatcher g_draw_batcher;
+
 namespace {
-DrawBatcher g_batcher;
 DepthState g_depth;
 }  // namespace
 
-DrawBatcher& batcher() {
-    return g_batcher;
-}
-
 void reset_batcher() {
-    g_batcher = DrawBatcher{};
+    g_draw_batcher = DrawBatcher{};
     g_depth = DepthState{};
 }
 
 void start_batching(RendImp* renderer) {
+    refresh_developer_mode();
     const RendImpOps& ops = *renderer->ops;
-    g_batcher.blend_mode = 0;
+    g_draw_batcher.blend_mode = 0;
     ops.SetBlendMode(renderer, 0);
-    g_batcher.draw_mode = 1;
+    g_draw_batcher.draw_mode = 1;
     ops.SetDrawMode(renderer, 1);
-    g_batcher.current_texture = nullptr;
+    g_draw_batcher.current_texture = nullptr;
     ops.SetTexture(renderer, 0, nullptr);
-    g_batcher.ring_position = 0;
-    g_batcher.quad_count = 0;
+    g_draw_batcher.ring_position = 0;
+    g_draw_batcher.quad_count = 0;
 }
 
 void create_batch_buffers(RendImp* renderer) {
     const RendImpOps& ops = *renderer->ops;
-    for (void*& buffer : g_batcher.ring) buffer = ops.CreateVertexBuffer(renderer, kRingVertices);
-    g_batcher.quad_indices = ops.CreateIndexBuffer(renderer, kQuadIndexCount);
-    g_batcher.triangle_indices = ops.CreateIndexBuffer(renderer, kTriangleEntries);
-    g_batcher.triangle_vertices = ops.CreateVertexBuffer(renderer, kTriangleEntries);
+    for (void*& buffer : g_draw_batcher.ring) buffer = ops.CreateVertexBuffer(renderer, kRingVertices);
+    g_draw_batcher.quad_indices = ops.CreateIndexBuffer(renderer, kQuadIndexCount);
+    g_draw_batcher.triangle_indices = ops.CreateIndexBuffer(renderer, kTriangleEntries);
+    g_draw_batcher.triangle_vertices = ops.CreateVertexBuffer(renderer, kTriangleEntries);
 
     // Quad q is the corners 4q to 4q+3 (top-left, top-right, bottom-left,
     // bottom-right) as two triangles sharing the diagonal.
-    if (uint16_t* indices = ops.LockIndexBuffer(renderer, g_batcher.quad_indices)) {
+    if (uint16_t* indices = ops.LockIndexBuffer(renderer, g_draw_batcher.quad_indices)) {
         for (int32_t quad = 0; quad < kQuadsPerBatch; ++quad) {
             const auto first = static_cast<uint16_t>(4 * quad);
             const uint16_t six[6] = {first,
@@ -63,34 +61,29 @@ void create_batch_buffers(RendImp* renderer) {
             std::copy(six, six + 6, indices + 6 * quad);
         }
     }
-    ops.UnlockIndexBuffer(renderer, g_batcher.quad_indices);
-    g_batcher.write_pointer = ops.LockVertexBuffer(renderer, g_batcher.ring[0]);
+    ops.UnlockIndexBuffer(renderer, g_draw_batcher.quad_indices);
+    g_draw_batcher.write_pointer = ops.LockVertexBuffer(renderer, g_draw_batcher.ring[0]);
 }
 
 void release_batch_buffers(RendImp* renderer) {
     const RendImpOps& ops = *renderer->ops;
-    for (void*& buffer : g_batcher.ring) {
+    for (void*& buffer : g_draw_batcher.ring) {
         if (buffer != nullptr) ops.ReleaseVertexBuffer(renderer, buffer);
         buffer = nullptr;
     }
-    if (g_batcher.quad_indices != nullptr) ops.ReleaseIndexBuffer(renderer, g_batcher.quad_indices);
-    if (g_batcher.triangle_indices != nullptr)
-        ops.ReleaseIndexBuffer(renderer, g_batcher.triangle_indices);
-    if (g_batcher.triangle_vertices != nullptr)
-        ops.ReleaseVertexBuffer(renderer, g_batcher.triangle_vertices);
-    g_batcher.quad_indices = g_batcher.triangle_indices = g_batcher.triangle_vertices = nullptr;
-    g_batcher.write_pointer = nullptr;
-    g_batcher.quad_count = 0;
+    if (g_draw_batcher.quad_indices != nullptr) ops.ReleaseIndexBuffer(renderer, g_draw_batcher.quad_indices);
+    if (g_draw_batcher.triangle_indices != nullptr)
+        ops.ReleaseIndexBuffer(renderer, g_draw_batcher.triangle_indices);
+    if (g_draw_batcher.triangle_vertices != nullptr)
+        ops.ReleaseVertexBuffer(renderer, g_draw_batcher.triangle_vertices);
+    g_draw_batcher.quad_indices = g_draw_batcher.triangle_indices = g_draw_batcher.triangle_vertices = nullptr;
+    g_draw_batcher.write_pointer = nullptr;
+    g_draw_batcher.quad_count = 0;
 }
 
-bool developer_mode() {
+void refresh_developer_mode() {
     const ProgramInterface* prog = runtime::program();
-    return prog != nullptr && prog->developer_mode != 0;
-}
-
-bool overdraw_view() {
-    constexpr int32_t kF9 = 120;
-    return developer_mode() && platform::stored_input_state(kF9) != 0;
+    g_draw_batcher.developer_mode = prog != nullptr && prog->developer_mode != 0;
 }
 
 bool Flush() {
@@ -98,7 +91,7 @@ bool Flush() {
         runtime::Popup(MV_LEVEL_WARNING, "Call to Flush from non-renderer thread.");
         return false;
     }
-    DrawBatcher& b = g_batcher;
+    DrawBatcher& b = g_draw_batcher;
     if (b.quad_count == 0) return true;
     b.triangle_count += 2 * b.quad_count;
     b.batch_count += 1;
@@ -121,16 +114,16 @@ bool Flush() {
 }
 
 void bind_texture(void* texture) {
-    DrawBatcher& b = g_batcher;
+    DrawBatcher& b = g_draw_batcher;
     if (texture == b.current_texture) return;
     Flush();
     b.current_texture = texture;
     if (RendImp* renderer = platform::renderer_imp()) renderer->ops->SetTexture(renderer, 0, texture);
 }
 
-void add_quad(void* texture) {
-    DrawBatcher& b = g_batcher;
-    if (b.write_pointer == nullptr) return;  // no renderer buffers to draw into
+void add_quad_in_full(void* texture) {
+    DrawBatcher& b = g_draw_batcher;
+    if (b.write_pointer == nullptr) return;
     const Vertex* quad = draw_state().quad_template;
     // Filters work on a copy: what they change belongs to this quad only, while the
     // template keeps the current colour and depth for the next one.

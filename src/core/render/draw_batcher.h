@@ -4,8 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "mirvo/backends.h"
+#include "platform/input_state.h"
+#include "render/draw_state.h"
+#include "render/vertex_filters.h"
 
 namespace mirvo::render {
 
@@ -28,9 +32,13 @@ struct DrawBatcher {
     Vertex* write_pointer = nullptr;  // the locked current ring buffer; null: no buffers
     int32_t triangle_count = 0;       // since the start of the render pass
     int32_t batch_count = 0;
+    // The program's developer mode, read when batching starts and at every render
+    // pass, so that adding a quad asks no more than this flag.
+    bool developer_mode = false;
 };
 
-DrawBatcher& batcher();
+extern DrawBatcher g_draw_batcher;
+inline DrawBatcher& batcher() { return g_draw_batcher; }
 // The process start: no buffers, both cached modes -1, nothing bound or written.
 void reset_batcher();
 
@@ -49,17 +57,35 @@ void release_batch_buffers(RendImp* renderer);
 bool Flush();
 
 // Adds the quad template (positions and texture coordinates filled by the caller)
-// to the batch with `texture` on stage 0, after the active vertex filters.
-void add_quad(void* texture);
+// to the batch with `texture` on stage 0, after the active vertex filters. The
+// common case (same texture, room in the batch, no filter, not developing) is one
+// 96-byte copy; everything else takes add_quad_in_full.
+void add_quad_in_full(void* texture);
+inline void add_quad(void* texture) {
+    DrawBatcher& b = g_draw_batcher;
+    if (b.write_pointer == nullptr) return;  // no renderer buffers to draw into
+    if (texture != b.current_texture || b.developer_mode || vertex_filters_in_use() ||
+        b.quad_count >= kQuadsPerBatch) {
+        add_quad_in_full(texture);
+        return;
+    }
+    std::memcpy(b.write_pointer + 4 * b.quad_count, g_draw_state.quad_template, 4 * sizeof(Vertex));
+    if (++b.quad_count == kQuadsPerBatch) Flush();
+}
 
 // Binds `texture` (null: none) to stage 0, flushing the pending quads first when
 // it differs from the bound one.
 void bind_texture(void* texture);
 
+// Developer mode of the bound program, as last read.
+inline bool developer_mode() { return g_draw_batcher.developer_mode; }
+// Reads the program's developer mode again (the start of each render pass).
+void refresh_developer_mode();
 // The developer's overdraw view: developer mode while F9 is held.
-bool overdraw_view();
-// Developer mode of the bound program.
-bool developer_mode();
+inline bool overdraw_view() {
+    constexpr int32_t kF9 = 120;
+    return g_draw_batcher.developer_mode && platform::stored_input_state(kF9) != 0;
+}
 
 // The depth written into every batched vertex and the depth range of the renderer;
 // the SetDepth and SetDepthRange slots keep their values here.

@@ -6,8 +6,9 @@
 
 namespace mirvo::render {
 
+DrawState g_draw_state;
+
 namespace {
-DrawState g_state;
 
 // value × 255, truncated; out-of-range values saturate instead of wrapping.
 uint32_t channel(float value) {
@@ -18,34 +19,33 @@ uint32_t channel(float value) {
 }
 
 void set_colour(float red, float green, float blue, bool blue_first) {
-    g_state.red = red;
-    g_state.green = green;
-    g_state.blue = blue;
+    g_draw_state.red = red;
+    g_draw_state.green = green;
+    g_draw_state.blue = blue;
     uint32_t first = channel(blue_first ? blue : red);
     uint32_t third = channel(blue_first ? red : blue);
-    g_state.packed_colour = (g_state.packed_colour & 0xFF000000u) | (third << 16) |
+    g_draw_state.packed_colour = (g_draw_state.packed_colour & 0xFF000000u) | (third << 16) |
                             (channel(green) << 8) | first;
-    for (Vertex& vertex : g_state.quad_template) vertex.colour = g_state.packed_colour;
+    for (Vertex& vertex : g_draw_state.quad_template) vertex.colour = g_draw_state.packed_colour;
 }
 }  // namespace
 
-DrawState& draw_state() { return g_state; }
 
-void set_vertex_colour_order(bool blue_first) { g_state.blue_first = blue_first; }
+void set_vertex_colour_order(bool blue_first) { g_draw_state.blue_first = blue_first; }
 
 uint32_t pack_colour(float red, float green, float blue, float alpha) {
-    const uint32_t first = channel(g_state.blue_first ? blue : red);
-    const uint32_t third = channel(g_state.blue_first ? red : blue);
+    const uint32_t first = channel(g_draw_state.blue_first ? blue : red);
+    const uint32_t third = channel(g_draw_state.blue_first ? red : blue);
     return channel(alpha) << 24 | third << 16 | channel(green) << 8 | first;
 }
 
 void restore_template_colour() {
-    for (Vertex& vertex : g_state.quad_template) vertex.colour = g_state.packed_colour;
+    for (Vertex& vertex : g_draw_state.quad_template) vertex.colour = g_draw_state.packed_colour;
 }
 void reset_draw_state() {
-    const bool blue_first = g_state.blue_first;
-    g_state = DrawState{};
-    g_state.blue_first = blue_first;
+    const bool blue_first = g_draw_state.blue_first;
+    g_draw_state = DrawState{};
+    g_draw_state.blue_first = blue_first;
 }
 
 void SetColorBlueFirst(float red, float green, float blue) { set_colour(red, green, blue, true); }
@@ -54,9 +54,9 @@ void SetColorRedFirst(float red, float green, float blue) { set_colour(red, gree
 void SetAlpha(float alpha) {
     if (!(alpha >= 0.0f)) alpha = 0.0f;  // also catches NaN
     if (alpha > 1.0f) alpha = 1.0f;
-    g_state.alpha = alpha;
-    g_state.packed_colour = (g_state.packed_colour & 0x00FFFFFFu) | (channel(alpha) << 24);
-    for (Vertex& vertex : g_state.quad_template) vertex.colour = g_state.packed_colour;
+    g_draw_state.alpha = alpha;
+    g_draw_state.packed_colour = (g_draw_state.packed_colour & 0x00FFFFFFu) | (channel(alpha) << 24);
+    for (Vertex& vertex : g_draw_state.quad_template) vertex.colour = g_draw_state.packed_colour;
 }
 
 }  // namespace mirvo::render

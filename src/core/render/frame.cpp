@@ -100,6 +100,7 @@ void render_pass(int32_t pass, int32_t ms, float seconds, ProgramInterface& prog
     const bool stereo = runtime::core().render_stereo;
     g_eye = stereo ? pass + 1 : 0;
     renderer->ops->BeginScene(renderer, g_eye);
+    refresh_developer_mode();
     DrawBatcher& b = batcher();
     b.triangle_count = 0;
     b.batch_count = 0;
@@ -194,7 +195,8 @@ void MVI_Frame(int32_t elapsed_ms) {
     if (ms > 200) {
         ms = 30;
     } else if (ms < 0) {
-        if (developer_mode())
+        const ProgramInterface* prog = runtime::program();
+        if (prog != nullptr && prog->developer_mode)
             runtime::Log(MV_LEVEL_WARNING,
                          "********************* Found negative time delta in MVI_Frame: %d",
                          elapsed_ms);

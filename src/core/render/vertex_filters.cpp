@@ -4,25 +4,10 @@
 
 namespace mirvo::render {
 
-namespace {
-
-struct VertexFilter {
-    VertexFilterCallback callback = nullptr;
-    void* user_data = nullptr;
-};
-
-struct FilterStack {
-    VertexFilter entries[kMaxVertexFilters];
-    int32_t top = -1;
-    int32_t first_active = 0;
-};
-
-FilterStack g_filters;
-
-}  // namespace
+VertexFilterStack g_vertex_filters;
 
 void PushVertexFilter(VertexFilterCallback callback, void* user_data) {
-    FilterStack& stack = g_filters;
+    VertexFilterStack& stack = g_vertex_filters;
     if (stack.top >= kMaxVertexFilters - 1) return;
     ++stack.top;
     stack.entries[stack.top] = {callback, user_data};
@@ -30,7 +15,7 @@ void PushVertexFilter(VertexFilterCallback callback, void* user_data) {
 }
 
 void PopVertexFilter() {
-    FilterStack& stack = g_filters;
+    VertexFilterStack& stack = g_vertex_filters;
     if (stack.top < 0) return;
     const int32_t removed = stack.top--;
     if (removed > stack.first_active) return;
@@ -46,7 +31,7 @@ void PopVertexFilter() {
 }
 
 bool8 RemoveVertexFilter(VertexFilterCallback callback, void* user_data) {
-    FilterStack& stack = g_filters;
+    VertexFilterStack& stack = g_vertex_filters;
     for (int32_t i = stack.first_active; i <= stack.top; ++i) {
         const VertexFilter& entry = stack.entries[i];
         if (entry.callback != callback || entry.user_data != user_data) continue;
@@ -58,7 +43,7 @@ bool8 RemoveVertexFilter(VertexFilterCallback callback, void* user_data) {
 }
 
 void ApplyVertexFilters(Vertex* vertices, int32_t count) {
-    const FilterStack& stack = g_filters;
+    const VertexFilterStack& stack = g_vertex_filters;
     for (int32_t i = stack.first_active; i <= stack.top; ++i)
         if (stack.entries[i].callback != nullptr)
             stack.entries[i].callback(vertices, count, stack.entries[i].user_data);
@@ -68,9 +53,8 @@ void ApplyVertexFilter(Vertex* vertex) {
     if (vertex != nullptr) ApplyVertexFilters(vertex, 1);
 }
 
-bool vertex_filters_in_use() { return g_filters.top >= 0; }
-void reset_vertex_filters() { g_filters = FilterStack{}; }
-int32_t vertex_filter_top() { return g_filters.top; }
-int32_t first_active_vertex_filter() { return g_filters.first_active; }
+void reset_vertex_filters() { g_vertex_filters = VertexFilterStack{}; }
+int32_t vertex_filter_top() { return g_vertex_filters.top; }
+int32_t first_active_vertex_filter() { return g_vertex_filters.first_active; }
 
 }  // namespace mirvo::render

@@ -20,8 +20,21 @@ void ApplyVertexFilter(Vertex* vertex);  // slot 83: one vertex
 // Runs the active filters, from the first active entry up to the top, on `count`
 // vertices.
 void ApplyVertexFilters(Vertex* vertices, int32_t count);
-// Whether any entry is on the stack (active or not).
-bool vertex_filters_in_use();
+struct VertexFilter {
+    VertexFilterCallback callback = nullptr;
+    void* user_data = nullptr;
+};
+
+struct VertexFilterStack {
+    VertexFilter entries[kMaxVertexFilters];
+    int32_t top = -1;  // -1: empty
+    int32_t first_active = 0;
+};
+
+extern VertexFilterStack g_vertex_filters;
+
+// Whether any entry is on the stack (active or not); asked for every quad.
+inline bool vertex_filters_in_use() { return g_vertex_filters.top >= 0; }
 // Empties the stack.
 void reset_vertex_filters();
 

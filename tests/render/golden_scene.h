@@ -17,6 +17,11 @@
 
 namespace mirvo::test::golden {
 
+// The front end's golden images: tests/render/golden/.
+inline ::testing::AssertionResult matches_golden(const Image& actual, const std::string& name) {
+    return test::matches_golden(actual, name, {MIRVO_GOLDEN_DIR, MIRVO_GOLDEN_OUTPUT_DIR});
+}
+
 // A bitmap record made by hand, with its name and pixels, put on the running
 // renderer's device and taken off it again.
 class SceneBitmap {

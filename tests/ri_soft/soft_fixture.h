@@ -11,23 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "golden_image.h"
 #include "mirvo/mirvo.h"
 
 struct SDL_Window;
 
 namespace mirvo::test {
 
-// Pixels as the renderer keeps them: 0xAARRGGBB words, rows from the top.
-struct Image {
-    int32_t width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-
-    uint32_t at(int32_t x, int32_t y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-    bool operator==(const Image&) const = default;
-};
-
-Image read_png(const std::filesystem::path& file);
-bool write_png(const std::filesystem::path& file, const Image& image);
 
 // A vertex colour from 0..255 channels, in the renderer's B, G, R, A order.
 constexpr uint32_t argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
@@ -129,6 +119,8 @@ inline Vertex vertex(float x, float y, uint32_t colour, float u = 0, float v = 0
 // Compares with tests/ri_soft/golden/<name>.png. On a difference the expected, actual
 // and difference images are written to the build folder and named in the failure.
 // With MIRVO_UPDATE_GOLDEN set in the environment the golden file is (re)written.
-::testing::AssertionResult matches_golden(const Image& actual, const std::string& name);
+inline ::testing::AssertionResult matches_golden(const Image& actual, const std::string& name) {
+    return matches_golden(actual, name, {RI_SOFT_GOLDEN_DIR, RI_SOFT_OUTPUT_DIR});
+}
 
 }  // namespace mirvo::test

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace mirvo::test::golden {
+namespace mirvo::test {
 
 namespace stdfs = std::filesystem;
 
@@ -72,16 +72,17 @@ Image difference_image(const Image& expected, const Image& actual, int64_t& diff
 
 }  // namespace
 
-::testing::AssertionResult matches_golden(const Image& actual, const std::string& name) {
+::testing::AssertionResult matches_golden(const Image& actual, const std::string& name,
+                                          const GoldenFolders& folders) {
     if (actual.empty()) return ::testing::AssertionFailure() << name << ": no picture was taken";
-    const stdfs::path golden = stdfs::path(MIRVO_GOLDEN_DIR) / (name + ".png");
+    const stdfs::path golden = folders.golden / (name + ".png");
     if (updating_goldens()) {
         if (!write_png(golden, actual))
             return ::testing::AssertionFailure() << "cannot write " << golden;
         std::printf("golden image written: %s\n", golden.c_str());
         return ::testing::AssertionSuccess();
     }
-    const stdfs::path out = MIRVO_GOLDEN_OUTPUT_DIR;
+    const stdfs::path& out = folders.output;
     const stdfs::path expected_file = out / (name + "-expected.png");
     const stdfs::path actual_file = out / (name + "-actual.png");
     const stdfs::path diff_file = out / (name + "-diff.png");
@@ -123,4 +124,4 @@ Image difference_image(const Image& expected, const Image& actual, int64_t& diff
     return failure;
 }
 
-}  // namespace mirvo::test::golden
+}  // namespace mirvo::test

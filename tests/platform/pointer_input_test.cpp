@@ -344,8 +344,11 @@ TEST(RawInputRefresh, ListsTheMiceAgainAndResetStopsTheRecords) {
                 // Device 13 is unplugged: the mouse that was 2 is gone after a refresh.
                 run.script.devices = std::vector<host::RawDevice>{device(11, kMouse)};
                 run.harness.host.offer_raw_input(run.script);
+                // The extension command answers nothing and registers the mice again.
                 mice_after_refresh.push_back(
-                    platform::refresh_raw_input() ? platform::raw_mouse_count() : -1);
+                    run.harness.mv()->ExtensionCommand("RawInput", "Refresh") == nullptr
+                        ? platform::raw_mouse_count()
+                        : -1);
                 run.inject(13, 5, 5);
                 run.inject(11, 5, 5);
                 return true;

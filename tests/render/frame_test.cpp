@@ -37,12 +37,12 @@ TEST(Frame, MonoAndStereoFramesCallEverythingInOrder) {
     const Case cases[] = {
         {false,
          {"InputFrameBegin()", "SoundFrameBegin()", "BeginScene(0)", "SetBlendMode(0)",
-          "SetDrawMode(1)", "update", "SetTransform()", "render eye 0", "SetTransform()",
+          "SetDrawMode(1)", "update", "SetTransform()", "render eye 0 Mono", "SetTransform()",
           "SoundFrameEnd()", "EndScene()", "InputFrameEnd()"}},
         {true,
          {"InputFrameBegin()", "SoundFrameBegin()", "BeginScene(1)", "SetBlendMode(0)",
-          "SetDrawMode(1)", "update", "SetTransform()", "render eye 1", "SetTransform()",
-          "BeginScene(2)", "SetBlendMode(0)", "SetDrawMode(1)", "SetTransform()", "render eye 2",
+          "SetDrawMode(1)", "update", "SetTransform()", "render eye 1 Left", "SetTransform()",
+          "BeginScene(2)", "SetBlendMode(0)", "SetDrawMode(1)", "SetTransform()", "render eye 2 Right",
           "SetTransform()", "SoundFrameEnd()", "EndScene()", "InputFrameEnd()"}},
     };
     for (const Case& c : cases) {
@@ -50,7 +50,9 @@ TEST(Frame, MonoAndStereoFramesCallEverythingInOrder) {
         run.harness.on_update = [&](float) { run.renderer.calls.push_back("update"); };
         size_t second_frame = 0;
         run.run([&](int frame) {
-            run.renderer.calls.push_back("render eye " + std::to_string(render::current_eye()));
+            run.renderer.calls.push_back(
+                "render eye " + std::to_string(render::current_eye()) + " " +
+                run.harness.mv()->ExtensionCommand("Renderer", "EyeMode"));
             if (frame == 0) {
                 runtime::core().render_stereo = c.stereo;
                 second_frame = run.renderer.calls.size();
@@ -66,6 +68,7 @@ TEST(Frame, MonoAndStereoFramesCallEverythingInOrder) {
         std::copy_if(begin, end + 1, std::back_inserter(order),
                      [](const std::string& call) { return !is_buffer_work(call); });
         EXPECT_EQ(order, c.order) << (c.stereo ? "stereo" : "mono");
+        EXPECT_EQ(render::current_eye(), 0) << "no eye outside the passes";
     }
 }
 

@@ -138,6 +138,7 @@ void render_frame(int32_t ms) {
 
     const int32_t passes = runtime::core().render_stereo ? 2 : 1;
     for (int32_t pass = 0; pass < passes; ++pass) render_pass(pass, ms, seconds, prog);
+    g_eye = 0;  // no pass is drawing now
 
     sound->ops->SoundFrameEnd(sound);
     Flush();

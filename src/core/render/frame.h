@@ -11,7 +11,8 @@ namespace mirvo::render {
 // Runs one frame on the main thread with the milliseconds since the previous one.
 void MVI_Frame(int32_t elapsed_ms);
 
-// The eye of the current render pass: 0 mono, 1 and 2 the stereo eyes.
+// The eye of the current render pass: 1 and 2 the stereo eyes, 0 mono (and
+// outside the passes).
 int32_t current_eye();
 // The rotation the base transform applies for an orientation code, in degrees.
 float orientation_angle(int32_t orientation);

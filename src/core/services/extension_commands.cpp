@@ -1,14 +1,45 @@
-// Extension command dispatch. The core's own command handlers come before the back
-// ends; until they exist every command goes straight to the back ends.
+// Extension command dispatch: the core's own commands first, then the back ends.
+// Of the core's commands, those of the input and drawing subsystems are here so far:
+// "RawInput" "Refresh" and "Renderer" "EyeMode".
 #include "services/extension_commands.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "mirvo/backends.h"
 #include "platform/implementation_libraries.h"
+#include "platform/raw_input.h"
+#include "render/frame.h"
 #include "runtime/core_state.h"
 
 namespace mirvo::services {
+
+namespace {
+
+bool is(const char* text, const char* expected) {
+    return text != nullptr && std::strcmp(text, expected) == 0;
+}
+
+// A command of the core's: its text, or null to go on down the chain (also after a
+// command that has no text to give).
+const char* core_command(const char* name, const char* argument) {
+    if (is(name, "RawInput") && is(argument, "Refresh")) {
+        // Registers the raw mice again; whether their records reach the program
+        // stays as the program asked at start-up.
+        platform::refresh_raw_input();
+        return nullptr;
+    }
+    if (is(name, "Renderer") && is(argument, "EyeMode")) {
+        switch (render::current_eye()) {
+            case 1: return "Left";
+            case 2: return "Right";
+            default: return "Mono";
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 const char* offer_to_back_ends(const char* name, const char* argument) {
     RendImp* renderer = platform::renderer_imp();
@@ -30,6 +61,7 @@ const char* offer_to_back_ends(const char* name, const char* argument) {
 
 const char* ExtensionCommand(const char* name, const char* argument) {
     if (name == nullptr) return nullptr;
+    if (const char* result = core_command(name, argument)) return result;
     return offer_to_back_ends(name, argument);
 }
 

@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "core_harness.h"
+#include "scripted_renderer.h"
 #include "mirvo/mirvo.h"
+#include "../interleaved_runs.h"
 
 // The measured functions keep their names and their calls: no inlining, no clones
 // (callgrind switches on by name) and no tail call out of bench_once.
@@ -72,174 +74,19 @@ const Positions& positions() {
     return all;
 }
 
-// --- the renderer that draws nothing --------------------------------------------------
+// --- the renderer that draws nothing ------------------------------------------------
 
-// Buffers are plain memory; DrawIndexed and SetTexture only count.
-namespace null_renderer {
+// The harness's built-in renderer (the scripted renderer) with its recording off:
+// buffers are plain memory; DrawIndexed and SetTexture only count.
+using Counts = mirvo::test::ScriptedRenderer::Counts;
 
-struct Counts {
-    int64_t draws = 0;
-    int64_t triangles = 0;
-    int64_t textures = 0;
-};
-Counts g_counts;
-
-struct Buffer {
-    std::vector<Vertex> vertices;
-    std::vector<uint16_t> indices;
-};
-std::vector<std::unique_ptr<Buffer>> g_buffers;
-
-Buffer* new_buffer() {
-    return g_buffers.emplace_back(std::make_unique<Buffer>()).get();
-}
-void release(RendImp*, void* buffer) {
-    std::erase_if(g_buffers,
-                  [&](const std::unique_ptr<Buffer>& held) { return held.get() == buffer; });
+Counts& renderer_counts() {
+    return mirvo::test::scripted_renderer().counts;
 }
 
-bool8 yes(RendImp*) {
-    return 1;
+void quiet_renderer() {
+    mirvo::test::scripted_renderer().recording = false;
 }
-bool8 no(RendImp*) {
-    return 0;
-}
-bool8 yes_size(RendImp*, int32_t, int32_t) {
-    return 1;
-}
-int32_t blue_first(RendImp*) {
-    return 1;
-}
-const char* description(RendImp*) {
-    return "Null renderer (benchmark)";
-}
-bool8 init(RendImp*, MirvoInterface*, CoreContext*, ParameterBlock*) {
-    return 1;
-}
-bool8 reset(RendImp*, int32_t, int32_t, bool8) {
-    return 1;
-}
-void nothing(RendImp*) {}
-void set_flag(RendImp*, bool8) {}
-void set_int(RendImp*, int32_t) {}
-bool8 set_target(RendImp*, Bitmap*) {
-    return 1;
-}
-void on_bitmap(RendImp*, Bitmap*) {}
-bool8 upload(RendImp*, Bitmap*) {
-    return 1;
-}
-void free_data(RendImp*, BitmapHardwareData*) {}
-void on_shader(RendImp*, Shader*) {}
-void shader_parameter(RendImp*, uint32_t, uint32_t, uint32_t) {}
-void shaded(RendImp*, Bitmap*, const Vertex*) {}
-void clear(RendImp*, uint32_t, uint32_t, uint32_t) {}
-void transform(RendImp*, const Matrix*) {}
-bool8 viewport(RendImp*, int32_t, int32_t, int32_t, int32_t) {
-    return 1;
-}
-void line(RendImp*, const Vertex*, const Vertex*) {}
-void core_interface(RendImp*, MirvoInterface*) {}
-intptr_t command(RendImp*, const char*, const char*) {
-    return 0;
-}
-void depth_range(RendImp*, float, float, float) {}
-void texture(RendImp*, int32_t, void*) {
-    ++g_counts.textures;
-}
-void draw(RendImp*, void*, int32_t, void*, int32_t triangle_count) {
-    ++g_counts.draws;
-    g_counts.triangles += triangle_count;
-}
-void* create_vertices(RendImp*, int32_t count) {
-    Buffer* buffer = new_buffer();
-    buffer->vertices.resize(static_cast<size_t>(count > 0 ? count : 1));
-    return buffer;
-}
-Vertex* lock_vertices(RendImp*, void* buffer) {
-    return buffer != nullptr ? static_cast<Buffer*>(buffer)->vertices.data() : nullptr;
-}
-void* create_indices(RendImp*, int32_t count) {
-    Buffer* buffer = new_buffer();
-    buffer->indices.resize(static_cast<size_t>(count > 0 ? count : 1));
-    return buffer;
-}
-uint16_t* lock_indices(RendImp*, void* buffer) {
-    return buffer != nullptr ? static_cast<Buffer*>(buffer)->indices.data() : nullptr;
-}
-void unlock(RendImp*, void*) {}
-
-const RendImpOps kOps = {
-    .reserved_0 = nullptr,
-    .IsSupported = yes,
-    .CanUploadFromAnyThread = no,
-    .GetDescription = description,
-    .IsResolutionSupported = yes_size,
-    .GetPixelOrder = blue_first,
-    .GetVertexColorOrder = blue_first,
-    .reserved_7 = nullptr,
-    .Init = init,
-    .Reset = reset,
-    .Shutdown = nothing,
-    .SetActive = set_flag,
-    .SetRenderTarget = set_target,
-    .RefreshRenderTarget = on_bitmap,
-    .CreateRenderTarget = on_bitmap,
-    .UploadBitmap = upload,
-    .FreeBitmapData = free_data,
-    .LoadShader = on_shader,
-    .reserved_18 = nullptr,
-    .SetShader = on_shader,
-    .SetShaderParameter = shader_parameter,
-    .DrawShadedBitmap = shaded,
-    .BeginScene = set_int,
-    .EndScene = nothing,
-    .Clear = clear,
-    .SetRendererMode = set_int,
-    .SetTransform = transform,
-    .SetViewport = viewport,
-    .ResetViewport = nothing,
-    .SetBlendMode = set_int,
-    .SetDrawMode = set_int,
-    .DrawLine = line,
-    .SetCoreInterface = core_interface,
-    .ExtensionCommand = command,
-    .reserved_34 = nullptr,
-    .reserved_35 = nullptr,
-    .SetDepthRange = depth_range,
-    .reserved_37 = nullptr,
-    .SetRenderState10 = set_flag,
-    .SetRenderState11 = set_flag,
-    .SetRenderState12 = set_int,
-    .SetTexture = texture,
-    .DrawIndexed = draw,
-    .CreateVertexBuffer = create_vertices,
-    .ReleaseVertexBuffer = release,
-    .LockVertexBuffer = lock_vertices,
-    .UnlockVertexBuffer = unlock,
-    .CreateIndexBuffer = create_indices,
-    .ReleaseIndexBuffer = release,
-    .LockIndexBuffer = lock_indices,
-    .UnlockIndexBuffer = unlock,
-};
-RendImp g_renderer = {&kOps};
-
-RendImp* get_interface() {
-    return &g_renderer;
-}
-
-// Makes this the renderer the harness's game names.
-void install(mirvo::test::CoreHarness& harness) {
-    g_buffers.clear();
-    g_counts = {};
-    harness.builtin_renderer = false;
-    harness.boot.renderer_library = "ri_null.dll";
-    mirvo::host::ScriptedHost::FakeLibrary library;
-    library.symbols[MV_RENDIMP_EXPORT] = reinterpret_cast<void*>(&get_interface);
-    harness.host.add_library((harness.folder / "res" / "core" / "ri_null.so").string(), library);
-}
-
-}  // namespace null_renderer
 
 // --- the core's side ------------------------------------------------------------------
 
@@ -308,13 +155,19 @@ BENCH_ENTRY void bench_once(void (*draw)(const void*), const void* context) {
     asm volatile("" ::: "memory");
 }
 
-// A core run on the scripted host with the null renderer; `on_frame` is called from
-// the program's render callback with the interface table and returns false to quit.
-// Says why when the core never rendered.
-std::string run_core(const std::function<bool(MirvoInterface*)>& on_frame) {
+// A core run on the scripted host with the renderer that draws nothing; `on_frame` is
+// called from the program's render callback with the interface table and returns
+// false to quit. Says why when the core never rendered; `triangles_drawn` receives
+// the triangles of the whole run.
+std::string run_core(const std::function<bool(MirvoInterface*)>& on_frame,
+                     int64_t* triangles_drawn = nullptr) {
     mirvo::test::CoreHarness harness;
-    null_renderer::install(harness);
+    quiet_renderer();
     harness.frames = -1;
+    // The program ends after the last frame was sent, before the renderer goes.
+    harness.on_exit = [&] {
+        if (triangles_drawn != nullptr) *triangles_drawn = renderer_counts().triangles;
+    };
     bool rendered = false;
     harness.on_render = [&](float) {
         rendered = true;
@@ -332,19 +185,19 @@ std::string run_core(const std::function<bool(MirvoInterface*)>& on_frame) {
 // frame's end is included), and the first line the core logged about drawing.
 struct CoreCheck {
     std::string error;
-    null_renderer::Counts frame;
+    Counts frame;
 };
 
 CoreCheck check_core(const Pattern& pattern) {
     CoreCheck check;
-    std::vector<null_renderer::Counts> snapshots;
+    std::vector<Counts> snapshots;
     std::vector<std::string> logged;
     {
         mirvo::test::CoreHarness harness;
-        null_renderer::install(harness);
+        quiet_renderer();
         harness.frames = 3;
         harness.on_render = [&](float) {
-            snapshots.push_back(null_renderer::g_counts);
+            snapshots.push_back(renderer_counts());
             CoreFrame frame = core_frame(pattern, harness.program()->core);
             bench_draw_core(&frame);
         };
@@ -503,21 +356,8 @@ void BM_Sdl(benchmark::State& state, const Pattern* pattern, const SdlPeer* peer
 
 // --- the report -----------------------------------------------------------------------
 
-class Collector : public benchmark::ConsoleReporter {
+class Collector : public MedianRates {
   public:
-    // The median of the repetitions when there are several, else the one run.
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            auto found = run.counters.find("items_per_second");
-            if (found == run.counters.end() || run.error_occurred) continue;
-            const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                rate_[name] = found->second.value;
-            else if (run.run_type == Run::RT_Iteration && rate_.count(name) == 0)
-                rate_[name] = found->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::printf("\n%d sprites a frame; millions of sprites per second (medians)\n", kSprites);
@@ -534,10 +374,8 @@ class Collector : public benchmark::ConsoleReporter {
 
   private:
     double rate(const std::string& peer, const Pattern& pattern) const {
-        auto found = rate_.find(peer + pattern.name);
-        return found != rate_.end() ? found->second : 0.0;
+        return MedianRates::rate(peer + pattern.name);
     }
-    std::map<std::string, double> rate_;
 };
 
 int draw_once(const std::string& what, SdlPeer& window_peer, SdlPeer& surface_peer) {
@@ -552,7 +390,7 @@ int draw_once(const std::string& what, SdlPeer& window_peer, SdlPeer& surface_pe
     if (peer == "core") {
         // A first frame warms up the front end; the second is counted.
         int frames = 0;
-        const int64_t triangles_before = null_renderer::g_counts.triangles;
+        int64_t triangles = 0;
         std::string error = run_core([&](MirvoInterface* mv) {
             CoreFrame frame = core_frame(*pattern, mv);
             if (frames++ == 0) {
@@ -562,8 +400,7 @@ int draw_once(const std::string& what, SdlPeer& window_peer, SdlPeer& surface_pe
             bench_once([](const void* f) { bench_draw_core(static_cast<const CoreFrame*>(f)); },
                        &frame);
             return false;
-        });
-        const int64_t triangles = null_renderer::g_counts.triangles - triangles_before;
+        }, &triangles);
         if (!error.empty() || triangles < 2 * 2 * kSprites) {
             std::fprintf(stderr, "the core drew %lld triangles for 2 frames of %d sprites %s\n",
                          static_cast<long long>(triangles), kSprites, error.c_str());
@@ -597,19 +434,9 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strncmp(argv[1], kDrawOnce, sizeof kDrawOnce - 1) == 0)
         return draw_once(argv[1] + sizeof kDrawOnce - 1, window_peer, surface_peer);
 
-    // Unless told otherwise: three repetitions of each, in random order, so that the
-    // core and SDL meet the same conditions on a shared machine; the table takes medians.
-    std::vector<char*> arguments(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=3";
-    char interleaving[] = "--benchmark_enable_random_interleaving=true";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    bool chosen = false;
-    for (int i = 1; i < argc; ++i)
-        chosen = chosen || std::strstr(argv[i], "repetitions") != nullptr;
-    if (!chosen) arguments.insert(arguments.begin() + 1, {repetitions, interleaving, aggregates});
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
+    std::vector<char*> arguments = initialise_interleaved_runs(argc, argv, 3);
+    if (benchmark::ReportUnrecognizedArguments(static_cast<int>(arguments.size()), arguments.data()))
+        return 1;
 
     window_peer.start(true);
     surface_peer.start(false);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "mirvo/mirvo.h"
+#include "../interleaved_runs.h"
 
 namespace {
 
@@ -394,48 +395,10 @@ bool check_pictures(const Scene& scene, const Pixels& ours, const Pixels& theirs
     return ok;
 }
 
-// --- timing -------------------------------------------------------------------------
-
-struct Results {
-    std::map<std::string, double> rate;  // benchmark name -> sprites per second
-};
-
-class Collector : public benchmark::ConsoleReporter {
-  public:
-    explicit Collector(Results& results) : results_(results) {}
-    // The median of the repetitions when there are several, else the one run.
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            auto found = run.counters.find("items_per_second");
-            if (found == run.counters.end()) continue;
-            const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                results_.rate[name] = found->second.value;
-            else if (run.run_type == Run::RT_Iteration && results_.rate.count(name) == 0)
-                results_.rate[name] = found->second.value;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-  private:
-    Results& results_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Unless told otherwise: five repetitions of each, in random order, so that both
-    // renderers meet the same conditions on a shared machine; the table takes medians.
-    std::vector<char*> arguments(argv, argv + argc);
-    char repetitions[] = "--benchmark_repetitions=5";
-    char interleaving[] = "--benchmark_enable_random_interleaving=true";
-    char aggregates[] = "--benchmark_report_aggregates_only=true";
-    bool chosen = false;
-    for (int i = 1; i < argc; ++i)
-        chosen = chosen || std::strstr(argv[i], "repetitions") != nullptr;
-    if (!chosen) arguments.insert(arguments.begin() + 1, {repetitions, interleaving, aggregates});
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
+    initialise_interleaved_runs(argc, argv, 5);
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -503,16 +466,15 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }
-    Results results;
-    Collector reporter(results);
+    MedianRates reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     std::printf("\n%-48s %14s %14s %8s %14s\n", "scene (sprites per second)", "SDL", "ri_soft",
                 "ratio", "ri_soft 1 thr");
     for (const Scene& scene : scenes) {
-        const double theirs = results.rate[std::string("sdl/") + scene.name];
-        const double ours = results.rate[std::string("ri_soft/") + scene.name];
-        const double one = results.rate[std::string("ri_soft_1_thread/") + scene.name];
+        const double theirs = reporter.rate(std::string("sdl/") + scene.name);
+        const double ours = reporter.rate(std::string("ri_soft/") + scene.name);
+        const double one = reporter.rate(std::string("ri_soft_1_thread/") + scene.name);
         std::printf("(%s) %-44s %14.0f %14.0f %7.1fx %14.0f\n", scene.name, scene.label, theirs,
                     ours, theirs > 0 ? ours / theirs : 0.0, one);
     }

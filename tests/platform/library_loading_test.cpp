@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "back_end_file.h"
 #include "core_harness.h"
 #include "platform/core_context.h"
 #include "platform/implementation_libraries.h"
@@ -55,54 +56,11 @@ std::string describe(const std::vector<Line>& lines) {
                                          << describe(lines);
 }
 
-stdfs::path built_back_end(const std::string& name) {
-    return stdfs::path(MIRVO_TEST_BACKENDS_DIR) / (name + ".so");
-}
-
 std::string address_text(const void* address) {
     char text[32];
     std::snprintf(text, sizeof text, "%p", address);
     return text;
 }
-
-// A built test back end copied to `file`, where the core will look for it. The test
-// opens the same file, so it shares the library's state with the core: it chooses
-// the answers before the run and reads the record of calls after it.
-class BackEnd {
-  public:
-    BackEnd(const std::string& built, const stdfs::path& file) : prefix_(built) {
-        stdfs::create_directories(file.parent_path());
-        stdfs::copy_file(built_back_end(built), file, stdfs::copy_options::overwrite_existing);
-        handle_ = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    }
-    ~BackEnd() {
-        if (handle_ != nullptr) ::dlclose(handle_);
-    }
-    BackEnd(const BackEnd&) = delete;
-    BackEnd& operator=(const BackEnd&) = delete;
-
-    void answer(const std::string& operation, int64_t value) {
-        symbol<void (*)(const char*, int64_t)>("_answer")(operation.c_str(), value);
-    }
-    std::vector<std::string> calls() {
-        std::vector<std::string> lines;
-        std::istringstream record(symbol<const char* (*)()>("_log")());
-        for (std::string line; std::getline(record, line);) lines.push_back(line);
-        return lines;
-    }
-
-  private:
-    template <typename Function>
-    Function symbol(const std::string& suffix) {
-        void* address = handle_ != nullptr ? ::dlsym(handle_, (prefix_ + suffix).c_str()) : nullptr;
-        if (address == nullptr)
-            throw std::runtime_error("test back end without " + prefix_ + suffix);
-        return reinterpret_cast<Function>(address);
-    }
-
-    std::string prefix_;
-    void* handle_ = nullptr;
-};
 
 // What the core holds at a moment of the run.
 struct Snapshot {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "back_end_file.h"
 #include "core_harness.h"
 #include "runtime/core_state.h"
 
@@ -18,46 +19,13 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-// A built test back end copied to where the core looks for it; the test shares its
-// state through the same file to choose answers and read the record of calls.
-class BackEnd {
-  public:
-    BackEnd(const std::string& built, const stdfs::path& file) : prefix_(built) {
-        stdfs::create_directories(file.parent_path());
-        stdfs::copy_file(stdfs::path(MIRVO_TEST_BACKENDS_DIR) / (built + ".so"), file,
-                         stdfs::copy_options::overwrite_existing);
-        handle_ = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    }
-    ~BackEnd() {
-        if (handle_ != nullptr) ::dlclose(handle_);
-    }
-    BackEnd(const BackEnd&) = delete;
-    BackEnd& operator=(const BackEnd&) = delete;
-
-    void answer(const std::string& operation, int64_t value) {
-        auto choose = reinterpret_cast<void (*)(const char*, int64_t)>(symbol("_answer"));
-        if (choose != nullptr) choose(operation.c_str(), value);
-    }
-    // The recorded calls of the extension operations.
-    std::vector<std::string> commands() {
-        auto log = reinterpret_cast<const char* (*)()>(symbol("_log"));
-        std::vector<std::string> lines;
-        if (log == nullptr) return lines;
-        std::istringstream record(log());
-        for (std::string line; std::getline(record, line);)
-            if (line.find("ExtensionCommand(") != std::string::npos) lines.push_back(line);
-        return lines;
-    }
-
-  private:
-    void* symbol(const std::string& suffix) {
-        void* address = handle_ != nullptr ? ::dlsym(handle_, (prefix_ + suffix).c_str()) : nullptr;
-        EXPECT_NE(address, nullptr) << prefix_ + suffix;
-        return address;
-    }
-    std::string prefix_;
-    void* handle_ = nullptr;
-};
+// The recorded calls of the extension operations.
+std::vector<std::string> commands(BackEnd& back_end) {
+    std::vector<std::string> lines;
+    for (const std::string& line : back_end.calls())
+        if (line.find("ExtensionCommand(") != std::string::npos) lines.push_back(line);
+    return lines;
+}
 
 TEST(ExtensionCommand, IsOfferedToTheReadyRendererThenToEachInputBackEnd) {
     struct Case {
@@ -111,13 +79,13 @@ TEST(ExtensionCommand, IsOfferedToTheReadyRendererThenToEachInputBackEnd) {
         EXPECT_EQ(result, c.result) << what;
         EXPECT_EQ(unnamed, nullptr) << what;
         using Lines = std::vector<std::string>;
-        EXPECT_EQ(renderer.commands(),
+        EXPECT_EQ(commands(renderer),
                   c.renderer_asked ? Lines{"ExtensionCommand(Wave, hello)"} : Lines{})
             << what;
-        EXPECT_EQ(first.commands(),
+        EXPECT_EQ(commands(first),
                   c.first_input_asked ? Lines{"InputExtensionCommand(Wave, null)"} : Lines{})
             << what;
-        EXPECT_EQ(second.commands(),
+        EXPECT_EQ(commands(second),
                   c.second_input_asked ? Lines{"InputExtensionCommand(Wave, null)"} : Lines{})
             << what;
     }

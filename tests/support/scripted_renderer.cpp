@@ -23,6 +23,7 @@ std::map<void*, std::unique_ptr<Buffer>> g_buffers;
 
 template <typename... Args>
 void record(const char* format, Args... args) {
+    if (!g_script.recording) return;
     char line[160];
     std::snprintf(line, sizeof line, format, args...);
     g_script.calls.emplace_back(line);
@@ -148,6 +149,8 @@ void state_12(RendImp*, int32_t value) {
     record("SetRenderState12(%d)", value);
 }
 void texture(RendImp*, int32_t stage, void* data) {
+    ++g_script.counts.textures;
+    if (!g_script.recording) return;
     record("SetTexture(%d, %s)", stage,
            data == nullptr ? "null"
                            : (g_script.texture_names.contains(data) ? g_script.texture_names[data].c_str()
@@ -155,6 +158,9 @@ void texture(RendImp*, int32_t stage, void* data) {
 }
 void draw(RendImp*, void* vertex_buffer, int32_t vertex_count, void* index_buffer,
           int32_t triangle_count) {
+    ++g_script.counts.draws;
+    g_script.counts.triangles += triangle_count;
+    if (!g_script.recording) return;
     auto* vertices = static_cast<Buffer*>(vertex_buffer);
     auto* indices = static_cast<Buffer*>(index_buffer);
     ScriptedRenderer::Draw drawn;

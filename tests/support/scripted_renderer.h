@@ -23,6 +23,15 @@ struct ScriptedRenderer {
         return true;
     };
     bool target_answer = true;  // what SetRenderTarget answers
+    // Off: no call lines and no copies of what is drawn, only the counts (for
+    // measuring the core rather than the recording).
+    bool recording = true;
+    struct Counts {
+        int64_t draws = 0;      // DrawIndexed calls
+        int64_t triangles = 0;  // triangles they drew
+        int64_t textures = 0;   // SetTexture calls
+    };
+    Counts counts;
     int32_t vertex_color_order = 1;  // nonzero: blue, green, red, alpha
     std::string description = "Built-in test renderer";
     std::vector<std::string> calls;

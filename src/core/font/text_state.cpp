@@ -7,10 +7,16 @@ namespace {
 TextState g_text;
 }  // namespace
 
-const TextState& text_state() { return g_text; }
-void reset_text_state() { g_text = TextState{}; }
+const TextState& text_state() {
+    return g_text;
+}
+void reset_text_state() {
+    g_text = TextState{};
+}
 
-void SetTextAlignment(int32_t flags) { g_text.alignment = flags; }
+void SetTextAlignment(int32_t flags) {
+    g_text.alignment = flags;
+}
 
 void SetTextWrapWidth(float width) {
     // Not-a-number counts as below the limit too.

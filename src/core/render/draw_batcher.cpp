@@ -42,7 +42,8 @@ void start_batching(RendImp* renderer) {
 
 void create_batch_buffers(RendImp* renderer) {
     const RendImpOps& ops = *renderer->ops;
-    for (void*& buffer : g_draw_batcher.ring) buffer = ops.CreateVertexBuffer(renderer, kRingVertices);
+    for (void*& buffer : g_draw_batcher.ring)
+        buffer = ops.CreateVertexBuffer(renderer, kRingVertices);
     g_draw_batcher.quad_indices = ops.CreateIndexBuffer(renderer, kQuadIndexCount);
     g_draw_batcher.triangle_indices = ops.CreateIndexBuffer(renderer, kTriangleEntries);
     g_draw_batcher.triangle_vertices = ops.CreateVertexBuffer(renderer, kTriangleEntries);
@@ -71,12 +72,14 @@ void release_batch_buffers(RendImp* renderer) {
         if (buffer != nullptr) ops.ReleaseVertexBuffer(renderer, buffer);
         buffer = nullptr;
     }
-    if (g_draw_batcher.quad_indices != nullptr) ops.ReleaseIndexBuffer(renderer, g_draw_batcher.quad_indices);
+    if (g_draw_batcher.quad_indices != nullptr)
+        ops.ReleaseIndexBuffer(renderer, g_draw_batcher.quad_indices);
     if (g_draw_batcher.triangle_indices != nullptr)
         ops.ReleaseIndexBuffer(renderer, g_draw_batcher.triangle_indices);
     if (g_draw_batcher.triangle_vertices != nullptr)
         ops.ReleaseVertexBuffer(renderer, g_draw_batcher.triangle_vertices);
-    g_draw_batcher.quad_indices = g_draw_batcher.triangle_indices = g_draw_batcher.triangle_vertices = nullptr;
+    g_draw_batcher.quad_indices = g_draw_batcher.triangle_indices =
+        g_draw_batcher.triangle_vertices = nullptr;
     g_draw_batcher.write_pointer = nullptr;
     g_draw_batcher.quad_count = 0;
 }
@@ -114,11 +117,13 @@ bool Flush() {
 }
 
 void bind_texture(void* texture) {
+    if (overdraw_view()) texture = nullptr;  // the overdraw view draws untextured
     DrawBatcher& b = g_draw_batcher;
     if (texture == b.current_texture) return;
     Flush();
     b.current_texture = texture;
-    if (RendImp* renderer = platform::renderer_imp()) renderer->ops->SetTexture(renderer, 0, texture);
+    if (RendImp* renderer = platform::renderer_imp())
+        renderer->ops->SetTexture(renderer, 0, texture);
 }
 
 void add_quad_in_full(void* texture) {
@@ -133,7 +138,6 @@ void add_quad_in_full(void* texture) {
         ApplyVertexFilters(filtered, 4);
         quad = filtered;
     }
-    if (overdraw_view()) texture = nullptr;
     bind_texture(texture);
     // A full batch that could not be flushed (another thread, developer mode) takes
     // no more quads.

@@ -38,7 +38,9 @@ struct DrawBatcher {
 };
 
 extern DrawBatcher g_draw_batcher;
-inline DrawBatcher& batcher() { return g_draw_batcher; }
+inline DrawBatcher& batcher() {
+    return g_draw_batcher;
+}
 // The process start: no buffers, both cached modes -1, nothing bound or written.
 void reset_batcher();
 
@@ -73,12 +75,14 @@ inline void add_quad(void* texture) {
     if (++b.quad_count == kQuadsPerBatch) Flush();
 }
 
-// Binds `texture` (null: none) to stage 0, flushing the pending quads first when
-// it differs from the bound one.
+// Binds `texture` (null: none; always none in the overdraw view) to stage 0,
+// flushing the pending quads first when it differs from the bound one.
 void bind_texture(void* texture);
 
 // Developer mode of the bound program, as last read.
-inline bool developer_mode() { return g_draw_batcher.developer_mode; }
+inline bool developer_mode() {
+    return g_draw_batcher.developer_mode;
+}
 // Reads the program's developer mode again (the start of each render pass).
 void refresh_developer_mode();
 // The developer's overdraw view: developer mode while F9 is held.

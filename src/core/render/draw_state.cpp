@@ -24,14 +24,15 @@ void set_colour(float red, float green, float blue, bool blue_first) {
     g_draw_state.blue = blue;
     uint32_t first = channel(blue_first ? blue : red);
     uint32_t third = channel(blue_first ? red : blue);
-    g_draw_state.packed_colour = (g_draw_state.packed_colour & 0xFF000000u) | (third << 16) |
-                            (channel(green) << 8) | first;
+    g_draw_state.packed_colour =
+        (g_draw_state.packed_colour & 0xFF000000u) | (third << 16) | (channel(green) << 8) | first;
     for (Vertex& vertex : g_draw_state.quad_template) vertex.colour = g_draw_state.packed_colour;
 }
 }  // namespace
 
-
-void set_vertex_colour_order(bool blue_first) { g_draw_state.blue_first = blue_first; }
+void set_vertex_colour_order(bool blue_first) {
+    g_draw_state.blue_first = blue_first;
+}
 
 uint32_t pack_colour(float red, float green, float blue, float alpha) {
     const uint32_t first = channel(g_draw_state.blue_first ? blue : red);
@@ -48,14 +49,19 @@ void reset_draw_state() {
     g_draw_state.blue_first = blue_first;
 }
 
-void SetColorBlueFirst(float red, float green, float blue) { set_colour(red, green, blue, true); }
-void SetColorRedFirst(float red, float green, float blue) { set_colour(red, green, blue, false); }
+void SetColorBlueFirst(float red, float green, float blue) {
+    set_colour(red, green, blue, true);
+}
+void SetColorRedFirst(float red, float green, float blue) {
+    set_colour(red, green, blue, false);
+}
 
 void SetAlpha(float alpha) {
     if (!(alpha >= 0.0f)) alpha = 0.0f;  // also catches NaN
     if (alpha > 1.0f) alpha = 1.0f;
     g_draw_state.alpha = alpha;
-    g_draw_state.packed_colour = (g_draw_state.packed_colour & 0x00FFFFFFu) | (channel(alpha) << 24);
+    g_draw_state.packed_colour =
+        (g_draw_state.packed_colour & 0x00FFFFFFu) | (channel(alpha) << 24);
     for (Vertex& vertex : g_draw_state.quad_template) vertex.colour = g_draw_state.packed_colour;
 }
 

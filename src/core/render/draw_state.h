@@ -18,7 +18,9 @@ struct DrawState {
 
 // The one drawing state; every quad reads it, so the accessor is inline.
 extern DrawState g_draw_state;
-inline DrawState& draw_state() { return g_draw_state; }
+inline DrawState& draw_state() {
+    return g_draw_state;
+}
 void reset_draw_state();
 
 // Interface slot 102 in its two packings: blue, green, red in bytes 0 to 2 (for

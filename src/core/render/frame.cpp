@@ -155,15 +155,23 @@ void render_frame(int32_t ms) {
 
 }  // namespace
 
-int32_t current_eye() { return g_eye; }
-void reset_frame_state() { g_eye = 0; }
+int32_t current_eye() {
+    return g_eye;
+}
+void reset_frame_state() {
+    g_eye = 0;
+}
 
 float orientation_angle(int32_t orientation) {
     switch (orientation) {
-        case MV_ORIENTATION_PORTRAIT_FLIPPED: return 180.0f;
-        case MV_ORIENTATION_LANDSCAPE_LEFT: return -90.0f;
-        case MV_ORIENTATION_LANDSCAPE_RIGHT: return 90.0f;
-        default: return 0.0f;
+        case MV_ORIENTATION_PORTRAIT_FLIPPED:
+            return 180.0f;
+        case MV_ORIENTATION_LANDSCAPE_LEFT:
+            return -90.0f;
+        case MV_ORIENTATION_LANDSCAPE_RIGHT:
+            return 90.0f;
+        default:
+            return 0.0f;
     }
 }
 
@@ -203,7 +211,8 @@ void MVI_Frame(int32_t elapsed_ms) {
                          elapsed_ms);
         ms = 1;
     }
-    if (platform::renderer_imp() != nullptr && state.renderer_ready && runtime::program() != nullptr)
+    if (platform::renderer_imp() != nullptr && state.renderer_ready &&
+        runtime::program() != nullptr)
         render_frame(ms);
 
     // A thread waiting for the main loop gets its turn between drawing and the work

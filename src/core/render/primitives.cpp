@@ -65,7 +65,9 @@ inline float approximate_inverse_sqrt(float value) {
     return guess * (1.5f - 0.5f * value * guess * guess);
 }
 
-bool batch_ready() { return batcher().write_pointer != nullptr; }
+bool batch_ready() {
+    return batcher().write_pointer != nullptr;
+}
 
 // An unbatched line: the pending quads first, then no texture, then the line.
 void draw_line(const Vertex& from, const Vertex& to) {
@@ -82,7 +84,8 @@ void DrawBitmap(Bitmap* bitmap, float x, float y) {
     DrawState& state = draw_state();
     if (!drawable(bitmap) || !(state.alpha > 0.0f)) return;
     Vertex* quad = state.quad_template;
-    set_rectangle(quad, x, y, static_cast<float>(bitmap->width), static_cast<float>(bitmap->height));
+    set_rectangle(quad, x, y, static_cast<float>(bitmap->width),
+                  static_cast<float>(bitmap->height));
     set_bitmap_coordinates(quad, bitmap);
     add_quad(bitmap->hw.renderer_data);
 }
@@ -175,10 +178,9 @@ void DrawTriangles(Bitmap* bitmap, const Vertex* vertices, int32_t vertex_count,
                    const uint16_t* indices, int32_t index_count) {
     if (!batch_ready()) return;
     Flush();
-    void* texture = bitmap != nullptr ? bitmap->hw.renderer_data : nullptr;
-    if (overdraw_view()) texture = nullptr;
-    bind_texture(texture);
-    for (const auto& [what, count] : {std::pair{"vertices", vertex_count}, {"indices", index_count}}) {
+    bind_texture(bitmap != nullptr ? bitmap->hw.renderer_data : nullptr);
+    for (const auto& [what, count] :
+         {std::pair{"vertices", vertex_count}, {"indices", index_count}}) {
         if (count <= kTriangleEntries) continue;
         runtime::Popup(MV_LEVEL_WARNING,
                        "Too many %s (%d) for DrawTriangles call. Maximum is %d. Not drawing "

@@ -57,11 +57,14 @@ void SetDepth(float depth) {
     for (Vertex& vertex : draw_state().quad_template) vertex.z = depth;
 }
 
-float GetDepth() { return depth_state().depth; }
+float GetDepth() {
+    return depth_state().depth;
+}
 
 void SetRendererMode(int32_t mode) {
     Flush();
-    if (RendImp* renderer = platform::renderer_imp()) renderer->ops->SetRendererMode(renderer, mode);
+    if (RendImp* renderer = platform::renderer_imp())
+        renderer->ops->SetRendererMode(renderer, mode);
 }
 
 void SetRenderStateb(int32_t id, bool8 value) {
@@ -75,13 +78,15 @@ void SetRenderStateb(int32_t id, bool8 value) {
             renderer->ops->SetRenderState11(renderer, value);
         return;
     }
-    runtime::Popup(MV_LEVEL_WARNING, "SetRenderStateb (%d, %s) state not supported with this method.",
-                   id, value ? "true" : "false");
+    runtime::Popup(MV_LEVEL_WARNING,
+                   "SetRenderStateb (%d, %s) state not supported with this method.", id,
+                   value ? "true" : "false");
 }
 
 void SetRenderStatef(int32_t id, float value) {
-    runtime::Popup(MV_LEVEL_WARNING, "SetRenderStatef (%d, %g) state not supported with this method.",
-                   id, static_cast<double>(value));
+    runtime::Popup(MV_LEVEL_WARNING,
+                   "SetRenderStatef (%d, %g) state not supported with this method.", id,
+                   static_cast<double>(value));
 }
 
 void SetRenderStatei(int32_t id, int32_t value) {
@@ -91,8 +96,8 @@ void SetRenderStatei(int32_t id, int32_t value) {
             renderer->ops->SetRenderState12(renderer, value);
         return;
     }
-    runtime::Popup(MV_LEVEL_WARNING, "SetRenderStatei (%d, %d) state not supported with this method.",
-                   id, value);
+    runtime::Popup(MV_LEVEL_WARNING,
+                   "SetRenderStatei (%d, %d) state not supported with this method.", id, value);
 }
 
 }  // namespace mirvo::render

@@ -2,7 +2,6 @@
 // transform at a zoom of 1; returning to the screen restores both.
 #include "render/render_targets.h"
 
-#include <cmath>
 #include <vector>
 
 #include "mirvo/levels.h"
@@ -29,14 +28,6 @@ bool renderer_ready() {
     return platform::renderer_imp() != nullptr && runtime::core().renderer_ready;
 }
 
-// Rounds toward zero into the 32-bit range; not-a-number gives 0.
-int32_t truncate(float value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483647.0f) return INT32_MAX;
-    if (value <= -2147483648.0f) return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
-
 }  // namespace
 
 void Clear(uint32_t value1, uint32_t value2, uint32_t value3) {
@@ -51,19 +42,21 @@ bool8 SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
     const runtime::CoreState& state = runtime::core();
     const bool bound = runtime::program() != nullptr;
     if (state.autoscale && bound) {
-        x = truncate(static_cast<float>(x) * state.scale_x + state.offset_x);
-        y = truncate(static_cast<float>(y) * state.scale_y + state.offset_y);
-        width = truncate(static_cast<float>(width) * state.scale_x);
-        height = truncate(static_cast<float>(height) * state.scale_y);
+        x = runtime::truncate_to_int32(static_cast<float>(x) * state.scale_x + state.offset_x);
+        y = runtime::truncate_to_int32(static_cast<float>(y) * state.scale_y + state.offset_y);
+        width = runtime::truncate_to_int32(static_cast<float>(width) * state.scale_x);
+        height = runtime::truncate_to_int32(static_cast<float>(height) * state.scale_y);
     }
     const float zoom = state.screen_zoom;
     const bool whole_back_buffer = x == 0 && y == 0 && width == state.applied_parameters.width &&
                                    height == state.applied_parameters.height;
     if (zoom != 1.0f && bound && !whole_back_buffer) {
-        x = truncate(static_cast<float>(x) * zoom + static_cast<float>(state.zoom_offset_x));
-        y = truncate(static_cast<float>(y) * zoom + static_cast<float>(state.zoom_offset_y));
-        width = truncate(static_cast<float>(width) * zoom);
-        height = truncate(static_cast<float>(height) * zoom);
+        x = runtime::truncate_to_int32(static_cast<float>(x) * zoom +
+                                       static_cast<float>(state.zoom_offset_x));
+        y = runtime::truncate_to_int32(static_cast<float>(y) * zoom +
+                                       static_cast<float>(state.zoom_offset_y));
+        width = runtime::truncate_to_int32(static_cast<float>(width) * zoom);
+        height = runtime::truncate_to_int32(static_cast<float>(height) * zoom);
     }
     if (!renderer_ready()) return 0;
     RendImp* renderer = platform::renderer_imp();
@@ -123,8 +116,12 @@ bool8 PopRenderTarget() {
     return result;
 }
 
-Bitmap* current_render_target() { return g_targets.current; }
-int32_t render_target_depth() { return static_cast<int32_t>(g_targets.stack.size()); }
+Bitmap* current_render_target() {
+    return g_targets.current;
+}
+int32_t render_target_depth() {
+    return static_cast<int32_t>(g_targets.stack.size());
+}
 
 void push_screen_target() {
     std::vector<Bitmap*>& stack = g_targets.stack;

@@ -24,7 +24,9 @@ constexpr Matrix kIdentity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
 
 }  // namespace
 
-const Matrix& identity_matrix() { return kIdentity; }
+const Matrix& identity_matrix() {
+    return kIdentity;
+}
 
 Matrix multiply(const Matrix& a, const Matrix& b) {
     Matrix result;
@@ -62,7 +64,9 @@ Matrix rotation(float radians) {
     return result;
 }
 
-int32_t transform_depth() { return g_transforms.top + 1; }
+int32_t transform_depth() {
+    return g_transforms.top + 1;
+}
 
 const Matrix& top_transform() {
     return g_transforms.top >= 0 ? g_transforms.entries[g_transforms.top] : kIdentity;
@@ -73,14 +77,17 @@ void send_top_transform() {
         renderer->ops->SetTransform(renderer, &top_transform());
 }
 
-void reset_transforms() { g_transforms = TransformStack{}; }
+void reset_transforms() {
+    g_transforms = TransformStack{};
+}
 
 int32_t PushTransform(const Matrix* matrix) {
     TransformStack& stack = g_transforms;
     if (stack.top >= kMaxTransforms - 1) return kMaxTransforms;
     Flush();
     Matrix pushed = kIdentity;
-    if (matrix != nullptr) pushed = stack.top < 0 ? *matrix : multiply(stack.entries[stack.top], *matrix);
+    if (matrix != nullptr)
+        pushed = stack.top < 0 ? *matrix : multiply(stack.entries[stack.top], *matrix);
     stack.entries[++stack.top] = pushed;
     send_top_transform();
     return stack.top + 1;
@@ -89,7 +96,8 @@ int32_t PushTransform(const Matrix* matrix) {
 void PopTransform() {
     TransformStack& stack = g_transforms;
     if (stack.top < 0) {
-        runtime::Popup(MV_LEVEL_WARNING, "Calling MV_PopTransform() too many times! Check your code!");
+        runtime::Popup(MV_LEVEL_WARNING,
+                       "Calling MV_PopTransform() too many times! Check your code!");
         return;
     }
     --stack.top;

@@ -53,8 +53,14 @@ void ApplyVertexFilter(Vertex* vertex) {
     if (vertex != nullptr) ApplyVertexFilters(vertex, 1);
 }
 
-void reset_vertex_filters() { g_vertex_filters = VertexFilterStack{}; }
-int32_t vertex_filter_top() { return g_vertex_filters.top; }
-int32_t first_active_vertex_filter() { return g_vertex_filters.first_active; }
+void reset_vertex_filters() {
+    g_vertex_filters = VertexFilterStack{};
+}
+int32_t vertex_filter_top() {
+    return g_vertex_filters.top;
+}
+int32_t first_active_vertex_filter() {
+    return g_vertex_filters.first_active;
+}
 
 }  // namespace mirvo::render

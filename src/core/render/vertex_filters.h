@@ -34,7 +34,9 @@ struct VertexFilterStack {
 extern VertexFilterStack g_vertex_filters;
 
 // Whether any entry is on the stack (active or not); asked for every quad.
-inline bool vertex_filters_in_use() { return g_vertex_filters.top >= 0; }
+inline bool vertex_filters_in_use() {
+    return g_vertex_filters.top >= 0;
+}
 // Empties the stack.
 void reset_vertex_filters();
 

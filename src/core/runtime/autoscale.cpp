@@ -15,14 +15,6 @@ namespace mirvo::runtime {
 
 namespace {
 
-// Rounds toward zero into the 32-bit range; not-a-number gives 0.
-int32_t truncate(float value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483647.0f) return INT32_MAX;
-    if (value <= -2147483648.0f) return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
-
 void identity_scaling(CoreState& state) {
     state.offset_x = state.offset_y = 0.0f;
     state.scale_x = state.scale_y = 1.0f;
@@ -47,11 +39,18 @@ void update_zoom_offsets() {
     CoreState& state = core();
     auto [width, height] = screen_sides();
     float zoom = state.screen_zoom;
-    state.zoom_offset_x = truncate((width - width * zoom) * 0.5f);
-    state.zoom_offset_y = truncate((height - height * zoom) * 0.5f);
+    state.zoom_offset_x = truncate_to_int32((width - width * zoom) * 0.5f);
+    state.zoom_offset_y = truncate_to_int32((height - height * zoom) * 0.5f);
 }
 
 }  // namespace
+
+int32_t truncate_to_int32(float value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483647.0f) return INT32_MAX;
+    if (value <= -2147483648.0f) return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
 
 int32_t ProgramOrientation() {
     const ProgramInterface* prog = program();
@@ -110,9 +109,9 @@ void UpdateScreenScaling() {
             state.scale_x = static_cast<float>(scale_x);
             state.scale_y = static_cast<float>(scale_y);
             state.offset_x = static_cast<float>(
-                truncate(static_cast<float>((screen_width - reference_width * scale_x) * 0.5)));
+                truncate_to_int32(static_cast<float>((screen_width - reference_width * scale_x) * 0.5)));
             state.offset_y = static_cast<float>(
-                truncate(static_cast<float>((screen_height - reference_height * scale_y) * 0.5)));
+                truncate_to_int32(static_cast<float>((screen_height - reference_height * scale_y) * 0.5)));
             state.inverse_scale_x = 1.0f / state.scale_x;
             state.inverse_scale_y = 1.0f / state.scale_y;
         } else {
@@ -131,22 +130,22 @@ void SetScreenZoom(float zoom) {
 void ScreenToProgram(int32_t& x, int32_t& y) {
     const CoreState& state = core();
     if (state.autoscale) {
-        x = truncate(static_cast<float>(x) - state.offset_x);
-        y = truncate(static_cast<float>(y) - state.offset_y);
-        x = truncate(static_cast<float>(x) * state.inverse_scale_x);
-        y = truncate(static_cast<float>(y) * state.inverse_scale_y);
+        x = truncate_to_int32(static_cast<float>(x) - state.offset_x);
+        y = truncate_to_int32(static_cast<float>(y) - state.offset_y);
+        x = truncate_to_int32(static_cast<float>(x) * state.inverse_scale_x);
+        y = truncate_to_int32(static_cast<float>(y) * state.inverse_scale_y);
     }
     float zoom = state.screen_zoom;
     if (zoom != 1.0f) {
         float zoomed_x = static_cast<float>(x) - static_cast<float>(state.zoom_offset_x);
         float zoomed_y = static_cast<float>(y) - static_cast<float>(state.zoom_offset_y);
-        x = truncate(zoomed_x);
-        y = truncate(zoomed_y);
+        x = truncate_to_int32(zoomed_x);
+        y = truncate_to_int32(zoomed_y);
         // A zoom of 0 shrinks the picture to a point: no position maps back.
         float inverse = 1.0f / zoom;
         if (!std::isfinite(inverse)) return;
-        x = truncate(inverse * zoomed_x);
-        y = truncate(inverse * zoomed_y);
+        x = truncate_to_int32(inverse * zoomed_x);
+        y = truncate_to_int32(inverse * zoomed_y);
     }
 }
 

@@ -41,6 +41,9 @@ void UpdateScreenScaling();
 void SetScreenZoom(float zoom);
 // 1 (portrait) when the reference width is at most the reference height, else 4.
 int32_t ProgramOrientation();
+// Rounds toward zero into the 32-bit range; not-a-number gives 0 (the conversions
+// between program coordinates and screen pixels).
+int32_t truncate_to_int32(float value);
 // Maps a pointer position from screen pixels to program coordinates (autoscale,
 // then screen zoom).
 void ScreenToProgram(int32_t& x, int32_t& y);

@@ -31,9 +31,12 @@ const char* core_command(const char* name, const char* argument) {
     }
     if (is(name, "Renderer") && is(argument, "EyeMode")) {
         switch (render::current_eye()) {
-            case 1: return "Left";
-            case 2: return "Right";
-            default: return "Mono";
+            case 1:
+                return "Left";
+            case 2:
+                return "Right";
+            default:
+                return "Mono";
         }
     }
     return nullptr;

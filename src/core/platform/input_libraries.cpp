@@ -32,23 +32,11 @@ bool load_input_library(const std::string& name) {
     runtime::Log(MV_LEVEL_SYSTEM, "InputImp Library: '%s'\n", name.c_str());
     if (g_count >= kMaxInputImps) return false;
 
+    const BackEndLibrary opened = open_back_end_library(name, "InputImp");
+    if (opened.library == nullptr) return false;
     host::LibraryHandle& library = g_libraries[g_count];
-    library = find_library(name);
-    if (library == nullptr) {
-        runtime::Log(MV_LEVEL_ERROR, "[FATAL] InputImp Library not found or bad (error code %d).\n",
-                     host.last_library_error_code());
-        return false;
-    }
-    auto get_interface = reinterpret_cast<MIRVO_InputImp_GetInterfaceFn>(
-        host.find_symbol(library, MV_INPUTIMP_EXPORT));
-    if (get_interface == nullptr) {
-        runtime::Log(
-            MV_LEVEL_ERROR,
-            "[FATAL] InputImp Library, no MIRVO_InputImp_GetInterface function exported.\n");
-        host.unload_library(library);
-        library = nullptr;
-        return false;
-    }
+    library = opened.library;
+    auto get_interface = reinterpret_cast<MIRVO_InputImp_GetInterfaceFn>(opened.get_interface);
     InputImp* imp = get_interface();
     if (imp == nullptr || imp->ops == nullptr) {
         runtime::Log(MV_LEVEL_ERROR, "[FATAL] InputImp Library, GetInterface failed.\n");

@@ -14,6 +14,17 @@ namespace mirvo::platform {
 // neither loads (the host's last error code tells why).
 host::LibraryHandle find_library(const std::string& file_name);
 
+// A back end's library, loaded, and its export "MIRVO_<kind>_GetInterface".
+struct BackEndLibrary {
+    host::LibraryHandle library = nullptr;
+    void* get_interface = nullptr;
+};
+// Finds and loads the library of a back end of `kind` ("RendImp", "InputImp",
+// "SoundImp") and looks up its export. Either failure is logged ("not found or bad"
+// with the host's error code, or no export) and gives an empty record, with nothing
+// left loaded.
+BackEndLibrary open_back_end_library(const std::string& file_name, const char* kind);
+
 // Asks the host for the installed DirectX version and logs it. Codes are
 // (major << 16) | (minor << 8) | letter; 0 is not installed; none when unknown.
 std::optional<uint32_t> detect_directx_version();

@@ -30,27 +30,16 @@ void reset_renderer_library() {
 
 RendImp* load_renderer_library() {
     if (g_renderer != nullptr) return g_renderer;
-    host::Host& host = host::current();
     const std::string name = runtime::core().boot.renderer_library;
 
     runtime::Log(MV_LEVEL_SYSTEM, "Using RendImp Library: '%s': ", name.c_str());
     if (!directx_allows_renderer(name)) return nullptr;
 
     free_held_library();
-    host::LibraryHandle library = find_library(name);
-    if (library == nullptr) {
-        runtime::Log(MV_LEVEL_ERROR, "[FATAL] RendImp Library not found or bad (error code %d).\n",
-                     host.last_library_error_code());
-        return nullptr;
-    }
-    auto get_interface = reinterpret_cast<MIRVO_RendImp_GetInterfaceFn>(
-        host.find_symbol(library, MV_RENDIMP_EXPORT));
-    if (get_interface == nullptr) {
-        runtime::Log(MV_LEVEL_ERROR,
-                     "[FATAL] RendImp Library, no MIRVO_RendImp_GetInterface function exported.\n");
-        host.unload_library(library);
-        return nullptr;
-    }
+    const BackEndLibrary opened = open_back_end_library(name, "RendImp");
+    if (opened.library == nullptr) return nullptr;
+    host::LibraryHandle library = opened.library;
+    auto get_interface = reinterpret_cast<MIRVO_RendImp_GetInterfaceFn>(opened.get_interface);
     g_library = library;
     RendImp* renderer = get_interface();
     if (renderer == nullptr || renderer->ops == nullptr) {

@@ -22,25 +22,13 @@ void reset_sound_library() {
 }
 
 SoundImp* load_sound_library(const std::string& name) {
-    host::Host& host = host::current();
     if (g_library != nullptr) unload_sound_library();
 
     runtime::Log(MV_LEVEL_SYSTEM, "SoundImp Library: '%s'\n", name.c_str());
-    host::LibraryHandle library = find_library(name);
-    if (library == nullptr) {
-        runtime::Log(MV_LEVEL_ERROR, "[FATAL] SoundImp Library not found or bad (error code %d).\n",
-                     host.last_library_error_code());
-        return nullptr;
-    }
-    auto get_interface = reinterpret_cast<MIRVO_SoundImp_GetInterfaceFn>(
-        host.find_symbol(library, MV_SOUNDIMP_EXPORT));
-    if (get_interface == nullptr) {
-        runtime::Log(
-            MV_LEVEL_ERROR,
-            "[FATAL] SoundImp Library, no MIRVO_SoundImp_GetInterface function exported.\n");
-        host.unload_library(library);
-        return nullptr;
-    }
+    const BackEndLibrary opened = open_back_end_library(name, "SoundImp");
+    if (opened.library == nullptr) return nullptr;
+    host::LibraryHandle library = opened.library;
+    auto get_interface = reinterpret_cast<MIRVO_SoundImp_GetInterfaceFn>(opened.get_interface);
     // From here the library stays loaded until it is unloaded as the sound library.
     g_library = library;
     SoundImp* imp = get_interface();

@@ -18,15 +18,20 @@ uint32_t channel(float value) {
     return static_cast<uint32_t>(scaled);
 }
 
+// Red, green and blue in the first three bytes, blue or red first; alpha fourth.
+uint32_t pack(float red, float green, float blue, float alpha, bool blue_first) {
+    const uint32_t first = channel(blue_first ? blue : red);
+    const uint32_t third = channel(blue_first ? red : blue);
+    return channel(alpha) << 24 | third << 16 | channel(green) << 8 | first;
+}
+
 void set_colour(float red, float green, float blue, bool blue_first) {
     g_draw_state.red = red;
     g_draw_state.green = green;
     g_draw_state.blue = blue;
-    uint32_t first = channel(blue_first ? blue : red);
-    uint32_t third = channel(blue_first ? red : blue);
-    g_draw_state.packed_colour =
-        (g_draw_state.packed_colour & 0xFF000000u) | (third << 16) | (channel(green) << 8) | first;
-    for (Vertex& vertex : g_draw_state.quad_template) vertex.colour = g_draw_state.packed_colour;
+    g_draw_state.packed_colour = (g_draw_state.packed_colour & 0xFF000000u) |
+                                 (pack(red, green, blue, 0.0f, blue_first) & 0x00FFFFFFu);
+    restore_template_colour();
 }
 }  // namespace
 
@@ -35,14 +40,13 @@ void set_vertex_colour_order(bool blue_first) {
 }
 
 uint32_t pack_colour(float red, float green, float blue, float alpha) {
-    const uint32_t first = channel(g_draw_state.blue_first ? blue : red);
-    const uint32_t third = channel(g_draw_state.blue_first ? red : blue);
-    return channel(alpha) << 24 | third << 16 | channel(green) << 8 | first;
+    return pack(red, green, blue, alpha, g_draw_state.blue_first);
 }
 
 void restore_template_colour() {
     for (Vertex& vertex : g_draw_state.quad_template) vertex.colour = g_draw_state.packed_colour;
 }
+
 void reset_draw_state() {
     const bool blue_first = g_draw_state.blue_first;
     g_draw_state = DrawState{};
@@ -62,7 +66,7 @@ void SetAlpha(float alpha) {
     g_draw_state.alpha = alpha;
     g_draw_state.packed_colour =
         (g_draw_state.packed_colour & 0x00FFFFFFu) | (channel(alpha) << 24);
-    for (Vertex& vertex : g_draw_state.quad_template) vertex.colour = g_draw_state.packed_colour;
+    restore_template_colour();
 }
 
 }  // namespace mirvo::render

@@ -36,8 +36,8 @@ void SetAlpha(float alpha);
 void set_vertex_colour_order(bool blue_first);
 // Four channels in 0..1 packed in the vertex colour order.
 uint32_t pack_colour(float red, float green, float blue, float alpha);
-// Writes the packed colour into the four template vertices again (after a
-// primitive gave its corners colours of their own).
+// Writes the packed colour into the four template vertices (after it changed, or
+// after a primitive gave its corners colours of their own).
 void restore_template_colour();
 
 }  // namespace mirvo::render

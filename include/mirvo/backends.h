@@ -22,6 +22,7 @@
 #include "interface.h"
 #include "program.h"
 #include "records.h"
+#include "sound.h"
 #include "types.h"
 
 MV_BEGIN_DECLS
@@ -249,6 +250,52 @@ struct InputImpOps {
    the core passes their arguments and results through unchanged. When no sound
    library loads, the core's own "SoundImp Null" takes its place: every load
    succeeds and every play does nothing.
+
+   Calls may come from any thread; music calls come from the main thread.
+
+   What the forwarded operations mean for the back ends of this project (si_sdl):
+
+     SoundPlay (sound, loops, pan, volume), through PlaySound:
+       loops   0 plays once, n > 0 plays n more times, negative repeats until stopped
+       pan     percent, -100 full left to 100 full right; 0 centre
+       volume  percent, 1 to 100; 0 is full volume
+       The result is the handle of the playing sound, 0 when nothing plays. When
+       every channel is busy the sound that started first gives its channel up.
+
+     A handle stays valid while its sound plays (or is paused). Once the sound ended,
+     was stopped or gave its channel up, the handle is stale: the operations below do
+     nothing with it and never touch the sound that plays on that channel now.
+
+     7   SoundImpOp7 (percent) -> the master volume of sound effects before the call,
+         in percent; 0 to 100 sets it (clamped), a negative word only asks.
+     9   SoundImpOp9 (handle): stop at once.
+     10  SoundImpOp10 (handle, percent): volume 0 to 100, clamped.
+     11  SoundImpOp11 (handle, percent): pan -100 (left) to 100 (right), clamped.
+     12  SoundImpOp12 (handle, percent): playback rate, 100 normal, 200 an octave up
+         and twice as fast, 50 an octave down; clamped to 10..400.
+     13  SoundImpOp13 (handle, word): nonzero pauses the sound, 0 resumes it.
+     14  SoundImpOp14 (handle, loops): repeats left, as the loops of SoundPlay
+         (0 ends after the pass playing now).
+     15  SoundImpOp15 (handle) -> true while the sound plays or is paused.
+     16  SoundImpOp16 (handle) -> the position in the pass playing now, in
+         milliseconds of the sound; -1 for a stale handle.
+     17  SoundImpOp17 (handle, volume, milliseconds): slide the volume (0 to 1) over
+         the time; a negative volume fades to silence and then stops the sound.
+         SoundImpOp17Fixed (handle, milliseconds) is the fade out and stop; with the
+         handle 0 it fades out and stops every sound effect (not the music).
+     20  SoundImpOp20 (word): nonzero pauses all output, music and fades included;
+         0 resumes it.
+
+   Music plays on a channel of its own and repeats until stopped. MusicPlay starts
+   the sound at volume 0 and slides it to `volume` over the fade time (at once for
+   0); a music still fading out goes on fading under the new one. MusicStop fades
+   the music out and ends it; MusicCurrent answers null from that call on.
+   MusicSlide slides the music's volume. Fades and slides run sample by sample in
+   the mixer, so they take the stated time whatever the frame rate.
+
+   The five words a Sound record starts with: word 0 is the sound's own volume
+   (multiplied in), word 2 its own playback rate (multiplied in); the others are
+   not used. memory_bytes counts the decoded samples held for the sound.
    --------------------------------------------------------------------------------- */
 
 struct SoundImp {

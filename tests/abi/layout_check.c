@@ -11,6 +11,9 @@ MV_STATIC_ASSERT(offsetof(CoreEvent, arg) == 8 && sizeof(((CoreEvent*)0)->arg) =
                  "event arguments hold a whole pointer");
 MV_STATIC_ASSERT(offsetof(CoreEvent, x) < offsetof(CoreEvent, y), "order");
 MV_STATIC_ASSERT(sizeof(MirvoInterface) == 128 * 8, "128 pointer-sized entries");
+MV_STATIC_ASSERT(offsetof(Sound, source_path) < offsetof(Sound, imp_defaults) &&
+                     offsetof(Sound, memory_bytes) < offsetof(Sound, imp_data),
+                 "order");
 #endif
 
 /* A program written in C can fill its record and call through the table. */

@@ -32,8 +32,8 @@ TEST(InterfaceTable, PlaceholdersLogTheirNameAndReturnZero) {
     harness.on_init = [&] {
         MirvoInterface* mv = harness.mv();
         font = mv->GetFont("core/console.mft");
-        count = mv->SoundImpOp16(0);
-        mv->SoundImpOp9(0);
+        count = mv->RecreateFontAtlas(nullptr);
+        mv->ReleaseFont(nullptr);
         mv->ShaderTable->SetShader(nullptr);
         return true;
     };
@@ -41,7 +41,7 @@ TEST(InterfaceTable, PlaceholdersLogTheirNameAndReturnZero) {
     EXPECT_EQ(font, nullptr);
     EXPECT_EQ(count, 0);
     EXPECT_TRUE(harness.logged("mv->GetFont is not available yet"));
-    EXPECT_TRUE(harness.logged("mv->SoundImpOp16 is not available yet"));
+    EXPECT_TRUE(harness.logged("mv->RecreateFontAtlas is not available yet"));
     EXPECT_TRUE(harness.logged("mv->SetShader is not available yet"));
     EXPECT_EQ(harness.summary_line().substr(0, 21), "MIRVO log: 4 errors, ") << "logged at ERROR";
 }

@@ -7,6 +7,7 @@
 #include "platform/input_state.h"
 #include "platform/main_window.h"
 #include "render/renderer_init.h"
+#include "resources/sounds.h"
 #include "runtime/core_state.h"
 #include "runtime/log.h"
 #include "runtime/program_binding.h"
@@ -33,16 +34,6 @@ void copy_mode_to_program(const ParameterBlock& block) {
     }
 }
 
-// The program asked for sound after starting without it: the sound back end is
-// started now, with the same outcome lines as at initialisation.
-void start_sound_after_no_sound() {
-    if (platform::start_sound_library()) {
-        runtime::Log(MV_LEVEL_SYSTEM, "SoundImp initialized.");
-    } else {
-        runtime::Log(MV_LEVEL_WARNING, "No Sound Implementation available.");
-    }
-}
-
 }  // namespace
 
 void ApplyReInit() {
@@ -57,7 +48,7 @@ void ApplyReInit() {
         // Marked in the applied block first, so the sound back end starts once and is
         // handed the parameters it now runs with.
         applied.no_sound = requested.no_sound;
-        start_sound_after_no_sound();
+        resources::recreate_sound_imp();
         if (ProgramInterface* prog = runtime::program()) prog->no_sound = requested.no_sound;
     }
 

@@ -1,11 +1,10 @@
-// Resource release at shutdown. Until the bitmap, sound and font tables exist
-// there is nothing to release.
+// Resource release at shutdown. Until the bitmap and font tables exist there is
+// nothing of theirs to release; sounds release theirs in sounds.cpp.
 #include "resources/resource_release.h"
 
 namespace mirvo::resources {
 
 void release_all_bitmaps() {}
-void release_all_sounds() {}
 void release_all_fonts() {}
 
 }  // namespace mirvo::resources

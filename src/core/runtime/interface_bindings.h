@@ -12,6 +12,7 @@
 #include "render/render_targets.h"
 #include "render/transforms.h"
 #include "render/vertex_filters.h"
+#include "resources/sounds.h"
 #include "runtime/lifecycle.h"
 #include "runtime/log.h"
 #include "runtime/resolution.h"
@@ -79,4 +80,27 @@
     BIND(SetRenderStateb, mirvo::render::SetRenderStateb) \
     BIND(SetRenderStatef, mirvo::render::SetRenderStatef) \
     BIND(SetRenderStatei, mirvo::render::SetRenderStatei) \
+    BIND(GetSound, mirvo::resources::GetSound) \
+    BIND(LoadSound, mirvo::resources::LoadSound) \
+    BIND(GetSoundEx, mirvo::resources::GetSoundEx) \
+    BIND(ReleaseSound, mirvo::resources::ReleaseSound) \
+    BIND(SetSoundCacheMode, mirvo::resources::SetSoundCacheMode) \
+    BIND(SoundImpOp7, mirvo::resources::SoundImpOp7) \
+    BIND(PlaySound, mirvo::resources::PlaySound) \
+    BIND(SoundImpOp9, mirvo::resources::SoundImpOp9) \
+    BIND(SoundImpOp10, mirvo::resources::SoundImpOp10) \
+    BIND(SoundImpOp11, mirvo::resources::SoundImpOp11) \
+    BIND(SoundImpOp12, mirvo::resources::SoundImpOp12) \
+    BIND(SoundImpOp13, mirvo::resources::SoundImpOp13) \
+    BIND(SoundImpOp14, mirvo::resources::SoundImpOp14) \
+    BIND(SoundImpOp15, mirvo::resources::SoundImpOp15) \
+    BIND(SoundImpOp16, mirvo::resources::SoundImpOp16) \
+    BIND(SoundImpOp17, mirvo::resources::SoundImpOp17) \
+    BIND(SoundImpOp17Fixed, mirvo::resources::SoundImpOp17Fixed) \
+    BIND(PlayMusic, mirvo::resources::PlayMusic) \
+    BIND(StopMusic, mirvo::resources::StopMusic) \
+    BIND(SoundImpOp20, mirvo::resources::SoundImpOp20) \
+    BIND(SetMusicLooping, mirvo::resources::SetMusicLooping) \
+    BIND(GetPlayingMusic, mirvo::resources::GetPlayingMusic) \
+    BIND(SlideMusicVolume, mirvo::resources::SlideMusicVolume) \
     MV_FS_BINDINGS(BIND)

@@ -15,6 +15,7 @@
 #include "render/transforms.h"
 #include "render/vertex_filters.h"
 #include "render/draw_state.h"
+#include "resources/sounds.h"
 #include "runtime/boot_config.h"
 #include "runtime/core_state.h"
 #include "runtime/features.h"
@@ -63,6 +64,7 @@ bool pre_initialise() {
     render::reset_render_targets();
     render::reset_frame_state();
     font::reset_text_state();
+    resources::reset_sounds();
     platform::reset_implementation_libraries();
     CoreState& state = core();
     state.command_line = command_line;

@@ -1,0 +1,183 @@
+// Decoding from memory with libsndfile (WAV PCM, Ogg Vorbis and MP3 among its
+// formats) and conversion to stereo at the mixer's rate with SDL_AudioStream.
+#include "decoder.h"
+
+#include <SDL.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace si_sdl {
+
+namespace {
+
+constexpr int kMaxChannels = 8;
+constexpr int kMinRate = 1000;
+constexpr int kMaxRate = 384000;
+constexpr sf_count_t kMaxSeconds = 600;
+constexpr size_t kMaxSourceSamples = size_t{64} << 20;  // 256 MB of floats
+constexpr sf_count_t kChunkFrames = 4096;
+constexpr size_t kTailFrames = 4096;
+
+struct Memory {
+    const unsigned char* bytes;
+    sf_count_t size;
+    sf_count_t at;
+};
+
+sf_count_t memory_length(void* user) {
+    return static_cast<Memory*>(user)->size;
+}
+
+sf_count_t memory_seek(sf_count_t offset, int whence, void* user) {
+    Memory& memory = *static_cast<Memory*>(user);
+    sf_count_t base = whence == SEEK_CUR ? memory.at : whence == SEEK_END ? memory.size : 0;
+    const sf_count_t target = base + offset;
+    if (target < 0 || target > memory.size) return -1;
+    memory.at = target;
+    return memory.at;
+}
+
+sf_count_t memory_read(void* destination, sf_count_t count, void* user) {
+    Memory& memory = *static_cast<Memory*>(user);
+    const sf_count_t length = std::max<sf_count_t>(0, std::min(count, memory.size - memory.at));
+    if (length > 0) std::memcpy(destination, memory.bytes + memory.at, static_cast<size_t>(length));
+    memory.at += length;
+    return length;
+}
+
+sf_count_t memory_write(const void*, sf_count_t, void*) {
+    return 0;
+}
+
+sf_count_t memory_tell(void* user) {
+    return static_cast<Memory*>(user)->at;
+}
+
+uint32_t little_endian32(const unsigned char* at) {
+    return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
+}
+
+// A RIFF WAVE file whose "data" chunk claims more bytes than follow it: the empty
+// string when the file is not such a file.
+std::string riff_size_lie(const unsigned char* bytes, size_t size) {
+    if (size < 12 || std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0)
+        return {};
+    size_t at = 12;
+    while (at + 8 <= size) {
+        const uint32_t length = little_endian32(bytes + at + 4);
+        const size_t left = size - at - 8;
+        if (std::memcmp(bytes + at, "data", 4) == 0) {
+            if (length <= left) return {};
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "its header promises %u bytes of samples but the file holds %zu",
+                          length, left);
+            return text;
+        }
+        if (length >= left) break;
+        at += 8 + length + (length & 1);
+    }
+    return {};
+}
+
+Decoded failure(std::string why) {
+    Decoded result;
+    result.error = std::move(why);
+    return result;
+}
+
+// Stereo floats at `to_rate` from interleaved floats of `channels` at `from_rate`.
+// The resampler keeps the last few hundred frames back even when flushed, so the
+// source is followed by silence and the result cut to the length it should have.
+bool convert(std::vector<float>& source, int channels, int from_rate, int to_rate,
+             std::vector<float>& out, std::string& error) {
+    const size_t frames = source.size() / static_cast<size_t>(channels);
+    const size_t wanted_frames = static_cast<size_t>(
+        (static_cast<uint64_t>(frames) * static_cast<uint64_t>(to_rate) + static_cast<uint64_t>(from_rate) / 2) /
+        static_cast<uint64_t>(from_rate));
+    source.resize(source.size() + kTailFrames * static_cast<size_t>(channels), 0.0f);
+    SDL_AudioStream* stream =
+        SDL_NewAudioStream(AUDIO_F32SYS, static_cast<Uint8>(channels), from_rate, AUDIO_F32SYS, 2, to_rate);
+    if (stream == nullptr) {
+        error = std::string("cannot convert its samples: ") + SDL_GetError();
+        return false;
+    }
+    bool ok = SDL_AudioStreamPut(stream, source.data(), static_cast<int>(source.size() * sizeof(float))) == 0 &&
+              SDL_AudioStreamFlush(stream) == 0;
+    if (ok) {
+        const int available = SDL_AudioStreamAvailable(stream);
+        out.resize(static_cast<size_t>(available) / sizeof(float) / 2 * 2);
+        const int wanted = static_cast<int>(out.size() * sizeof(float));
+        ok = SDL_AudioStreamGet(stream, out.data(), wanted) == wanted;
+        if (out.size() > wanted_frames * 2) out.resize(wanted_frames * 2);
+        out.shrink_to_fit();
+    }
+    if (!ok) error = std::string("cannot convert its samples: ") + SDL_GetError();
+    SDL_FreeAudioStream(stream);
+    return ok;
+}
+
+}  // namespace
+
+Decoded decode_sound(const void* bytes, size_t size, int32_t mixer_rate) {
+    const auto* data = static_cast<const unsigned char*>(bytes);
+    if (size == 0 || data == nullptr) return failure("the file is empty");
+    if (std::string lie = riff_size_lie(data, size); !lie.empty()) return failure(lie);
+
+    Memory memory{data, static_cast<sf_count_t>(size), 0};
+    SF_VIRTUAL_IO io{memory_length, memory_seek, memory_read, memory_write, memory_tell};
+    SF_INFO info{};
+    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &memory);
+    if (file == nullptr) return failure(std::string("not a sound file it can read (") + sf_strerror(nullptr) + ")");
+
+    std::string error;
+    std::vector<float> source;
+    if (info.channels < 1 || info.channels > kMaxChannels) {
+        error = "it has " + std::to_string(info.channels) + " channels (1 to 8 can be played)";
+    } else if (info.samplerate < kMinRate || info.samplerate > kMaxRate) {
+        error = "its sample rate " + std::to_string(info.samplerate) + " Hz is out of range";
+    } else {
+        const size_t channels = static_cast<size_t>(info.channels);
+        const sf_count_t longest = std::min<sf_count_t>(
+            kMaxSeconds * info.samplerate, static_cast<sf_count_t>(kMaxSourceSamples / channels));
+        sf_count_t frames = 0;
+        for (;;) {
+            source.resize(static_cast<size_t>(frames + kChunkFrames) * channels);
+            const sf_count_t read = sf_readf_float(file, source.data() + frames * channels, kChunkFrames);
+            if (read <= 0) break;
+            frames += read;
+            if (frames > longest) {
+                error = "it is longer than ten minutes or 256 MB of samples";
+                break;
+            }
+        }
+        source.resize(static_cast<size_t>(frames) * channels);
+        if (error.empty() && sf_error(file) != SF_ERR_NO_ERROR) {
+            error = std::string("it does not decode (") + sf_strerror(file) + ")";
+        } else if (error.empty() && frames == 0) {
+            error = "it holds no samples";
+        } else if (error.empty() && info.frames > frames && info.frames != SF_COUNT_MAX) {
+            error = "it is cut short: " + std::to_string(frames) + " of " +
+                    std::to_string(info.frames) + " frames";
+        }
+    }
+    const int channels = info.channels;
+    const int rate = info.samplerate;
+    sf_close(file);
+    if (!error.empty()) return failure(error);
+
+    // Decoders may give values a little outside -1..1; the mixer expects them inside.
+    for (float& sample : source) sample = std::clamp(sample, -1.0f, 1.0f);
+    auto sound = std::make_unique<SoundData>();
+    if (!convert(source, channels, rate, mixer_rate, sound->samples, error)) return failure(error);
+    if (sound->frames() == 0) return failure("it holds no samples");
+    Decoded result;
+    result.data = std::move(sound);
+    return result;
+}
+
+}  // namespace si_sdl

@@ -139,8 +139,10 @@ TEST(SoundTable, WithoutReferenceCountingAReleaseFreesTheEntry) {
     EXPECT_EQ(again, first) << "the freed entry is used before the table grows";
     EXPECT_EQ(used, 2);
     EXPECT_EQ(run.calls({"SoundLoad", "SoundUnload"}),
-              (Lines{load_call(first, "a.wav"), "SoundLoad(" + address_text(first + 1) + ", b.wav)",
-                     unload_call(first), load_call(first, "c.wav")}));
+              (Lines{load_call(first, "a.wav"), load_call(first + 1, "b.wav"), unload_call(first),
+                     load_call(first, "c.wav"),
+                     // at exit every record is released
+                     unload_call(first), unload_call(first + 1)}));
 }
 
 TEST(SoundTable, ReleasingTooOftenIsReportedAndTheCountStaysAtZero) {
@@ -247,7 +249,9 @@ TEST(SoundTable, FindsTheFileByExtensionInOrder) {
         EXPECT_EQ(run.calls({"SoundLoad"}), expected);
         EXPECT_EQ(source, c.source_path != nullptr ? c.source_path : "(none)");
         EXPECT_EQ(mode, MV_SOUND_LOADED) << "the mode is set whether a file was found or not";
-        if (c.popup != nullptr) EXPECT_TRUE(run.popped(c.popup));
+        if (c.popup != nullptr) {
+            EXPECT_TRUE(run.popped(c.popup));
+        }
     }
 }
 

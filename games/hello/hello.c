@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "hello_sound.h"
 #include "mirvo/mirvo.h"
 
 /* The scene is laid out on a 640x480 canvas, fitted into whatever size the window has. */
@@ -389,6 +390,7 @@ static bool8 hello_init(void) {
     mv = prog->core;
     read_command_line(prog->command_line);
     mv->Print("hello: init, %ld frames wanted (0: until closed)", frames_wanted);
+    hello_sound_init(mv);
     return 1;
 }
 
@@ -471,12 +473,14 @@ static int32_t hello_event(CoreEvent event) {
         ripple_x = ((float)event.x.i - canvas_x) / canvas_scale;
         ripple_y = ((float)event.y.i - canvas_y) / canvas_scale;
         ripple_age = 0.0f;
+        hello_sound_click(ripple_x / CANVAS_W);
     }
     return 0;
 }
 
 static void hello_exit(void) {
     mv->Print("hello: exit after %ld frames", frames_done);
+    hello_sound_exit();
     if (screenshot_name[0] != '\0') {
         /* The renderer still holds the last presented frame here. */
         const char* result = mv->ExtensionCommand("Screenshot", screenshot_name);

@@ -1,7 +1,8 @@
 # The SDL sound back end's decoding (libsndfile, then SDL's conversion): arbitrary
 # bytes as a sound file in memory.
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
-mirvo_add_fuzzer(sound_decode_fuzz sound_decode_fuzz.cpp seeds/sound)
+# Each input is decoded whole and resampled: a few thousand inputs keep the run short.
+mirvo_add_fuzzer(sound_decode_fuzz sound_decode_fuzz.cpp seeds/sound 3000)
 target_sources(sound_decode_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/backends/si_sdl/decoder.cpp
   ${PROJECT_SOURCE_DIR}/backends/si_sdl/mixer.cpp)
 target_include_directories(sound_decode_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/backends/si_sdl)

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the SDL sound back end's loading from memory: a sound
 // file is decoded and converted, or refused with a reason. An accepted sound must
-// hold whole stereo frames of samples within -1..1 and play through the mixer.
+// hold whole stereo frames of numbers within -1..1 and play through the mixer.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const si_sdl::SoundData& sound = *decoded.data;
     check(sound.samples.size() % 2 == 0 && sound.frames() > 0);
-    for (float sample : sound.samples) check(std::isfinite(sample) && sample >= -1.5f && sample <= 1.5f);
+    for (float sample : sound.samples) check(std::isfinite(sample) && sample >= -1.0f && sample <= 1.0f);
 
     si_sdl::Mixer mixer(44100);
     si_sdl::PlayOptions options;

@@ -6,6 +6,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -170,10 +171,13 @@ Decoded decode_sound(const void* bytes, size_t size, int32_t mixer_rate) {
     sf_close(file);
     if (!error.empty()) return failure(error);
 
-    // Decoders may give values a little outside -1..1; the mixer expects them inside.
-    for (float& sample : source) sample = std::clamp(sample, -1.0f, 1.0f);
+    // Decoders may give values a little outside -1..1, and a broken file even values
+    // that are not numbers; the mixer expects numbers inside -1..1.
+    for (float& sample : source) sample = std::isfinite(sample) ? std::clamp(sample, -1.0f, 1.0f) : 0.0f;
     auto sound = std::make_unique<SoundData>();
     if (!convert(source, channels, rate, mixer_rate, sound->samples, error)) return failure(error);
+    // Resampling may ring a little past the limits at sharp edges.
+    for (float& sample : sound->samples) sample = std::clamp(sample, -1.0f, 1.0f);
     if (sound->frames() == 0) return failure("it holds no samples");
     Decoded result;
     result.data = std::move(sound);

@@ -118,6 +118,8 @@ bool8 sound_init(SoundImp* self, CoreContext* context, const ParameterBlock*) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return 0;
     }
+    // Room for the callback's buffers, so that it allocates nothing while it plays.
+    b.scratch.resize(static_cast<size_t>(obtained.samples) * 2 * 2);
     log(b, MV_LEVEL_SYSTEM, "si_sdl: playing through SDL audio driver '%s' at %d Hz", driver, kRate);
     SDL_PauseAudioDevice(b.device, 0);
     return 1;

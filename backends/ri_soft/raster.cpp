@@ -247,17 +247,49 @@ void draw_line(const Prim& p, const LineData& line, Surface& target, const Kerne
         first = std::max<int64_t>(first, ya);
         last = std::min<int64_t>(last, yb - 1);
     }
+    // One colour and no depth test (most lines): the colour is worked out once and
+    // the pixels of a row are blended as one run.
+    const bool flat =
+        (p.flags & kDepthTest) == 0 && std::equal(line.colour0, line.colour0 + 4, line.colour1);
+    uint32_t colour = 0;
+    if (flat) {
+        const float no_step[4] = {0, 0, 0, 0};
+        kernels.shade(&colour, line.colour0, no_step, 0, 1);
+    }
+    int32_t run_x = 0, run_y = 0, run_length = 0;
+    auto end_run = [&] {
+        if (run_length > 0)
+            kernels.blend_colour_rect(target.row(run_y) + run_x, 0, colour, run_length, 1, p.blend);
+        run_length = 0;
+    };
     for (int64_t i = first; i <= last; ++i) {
         const double f = (static_cast<double>(i) + 0.5 - start) / d_major;
         const double minor = std::floor(minor_start + f * d_minor);
+        int32_t x, y;
         if (x_major) {
             if (minor < ya || minor >= yb) continue;
-            plot(p, line, target, kernels, static_cast<int32_t>(i), static_cast<int32_t>(minor), f);
+            x = static_cast<int32_t>(i);
+            y = static_cast<int32_t>(minor);
         } else {
             if (minor < p.x0 || minor >= p.x1) continue;
-            plot(p, line, target, kernels, static_cast<int32_t>(minor), static_cast<int32_t>(i), f);
+            x = static_cast<int32_t>(minor);
+            y = static_cast<int32_t>(i);
+        }
+        if (!flat) {
+            plot(p, line, target, kernels, x, y, f);
+        } else if (run_length > 0 && y == run_y && x == run_x + run_length) {
+            ++run_length;
+        } else if (run_length > 0 && y == run_y && x == run_x - 1) {
+            run_x = x;  // a line running leftwards
+            ++run_length;
+        } else {
+            end_run();
+            run_x = x;
+            run_y = y;
+            run_length = 1;
         }
     }
+    end_run();
 }
 
 void draw_clear(const Prim& p, Surface& target, int32_t ya, int32_t yb) {

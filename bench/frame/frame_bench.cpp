@@ -3,11 +3,14 @@
 // program (frame_prog.c) for each scene, and beside it SDL2's software renderer
 // draws the same scene into an SDL window surface and presents it. The two take
 // turns scene by scene for a few rounds in one invocation; the table gives the
-// median and 99th-percentile frame times and the ratios SDL over mirvo.
+// median and 99th-percentile frame times and the ratios SDL over mirvo, and the
+// median processor time a frame (all threads of the process), which a busy shared
+// machine disturbs less than the wall time.
 // Options: --frames=N timed frames a run (default 120), --rounds=N (default 3),
 // --scenes=a,b,... (default all), --game=DIR another runnable folder of the
 // benchmark program (for example one kept from an earlier build, to compare).
 #include <SDL.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,9 +61,12 @@ double quantile(std::vector<double> values, double q) {
 
 // --- mirvo ------------------------------------------------------------------------
 
-// Runs the executable once; appends its frame times (ms). False when it failed.
-bool run_mirvo(const std::string& game, const std::string& scene, int frames,
-               std::vector<double>& times) {
+struct Times {
+    std::vector<double> wall, cpu;  // ms a frame
+};
+
+// Runs the executable once; appends its frame times. False when it failed.
+bool run_mirvo(const std::string& game, const std::string& scene, int frames, Times& times) {
     const fs::path work =
         fs::temp_directory_path() / ("mirvo-frame-bench-" + std::to_string(::getpid()));
     fs::create_directories(work);
@@ -75,15 +81,19 @@ bool run_mirvo(const std::string& game, const std::string& scene, int frames,
                                 "' > /dev/null 2> '" + (work / "stderr.txt").string() + "'";
     const int status = std::system(command.c_str());
     std::ifstream file(result);
-    std::vector<double> read;
-    for (double us; file >> us;) read.push_back(us / 1000.0);
+    Times read;
+    for (double wall, cpu; file >> wall >> cpu;) {
+        read.wall.push_back(wall / 1000.0);
+        read.cpu.push_back(cpu / 1000.0);
+    }
     fs::remove_all(work);
-    if (status != 0 || static_cast<int>(read.size()) != frames) {
+    if (status != 0 || static_cast<int>(read.wall.size()) != frames) {
         std::fprintf(stderr, "mirvo run for %s failed (status %d, %zu frames)\n", scene.c_str(),
-                     status, read.size());
+                     status, read.wall.size());
         return false;
     }
-    times.insert(times.end(), read.begin(), read.end());
+    times.wall.insert(times.wall.end(), read.wall.begin(), read.wall.end());
+    times.cpu.insert(times.cpu.end(), read.cpu.begin(), read.cpu.end());
     return true;
 }
 
@@ -115,20 +125,32 @@ class SdlPeer {
         window_ = nullptr;
     }
 
-    // Appends the frame times (ms) of `frames` frames after the warm-up.
-    void run(const std::string& scene, int frames, std::vector<double>& times) {
+    // Appends the frame times of `frames` frames after the warm-up.
+    void run(const std::string& scene, int frames, Times& times) {
         auto last = std::chrono::steady_clock::now();
+        double last_cpu = cpu_ms();
         for (int frame = 0; frame <= kWarmUp + frames; ++frame) {
             const auto start = std::chrono::steady_clock::now();
-            if (frame > kWarmUp)
-                times.push_back(std::chrono::duration<double, std::milli>(start - last).count());
+            const double cpu = cpu_ms();
+            if (frame > kWarmUp) {
+                times.wall.push_back(
+                    std::chrono::duration<double, std::milli>(start - last).count());
+                times.cpu.push_back(cpu - last_cpu);
+            }
             last = start;
+            last_cpu = cpu;
             if (frame == kWarmUp + frames) break;
             draw(scene);
         }
     }
 
   private:
+    static double cpu_ms() {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    }
+
     void draw(const std::string& scene) {
         for (SDL_Event event; SDL_PollEvent(&event) != 0;) {
         }
@@ -220,7 +242,7 @@ int main(int argc, char** argv) {
     }
     std::printf("%d rounds of %d timed frames a scene after %d warm-up frames, 1280x720\n",
                 options.rounds, options.frames, kWarmUp);
-    std::map<std::string, std::vector<double>> mirvo_times, sdl_times;
+    std::map<std::string, Times> mirvo_times, sdl_times;
     bool ok = true;
     for (int round = 0; round < options.rounds; ++round)
         for (const std::string& scene : options.scenes) {
@@ -236,16 +258,22 @@ int main(int argc, char** argv) {
     peer.stop();
     SDL_Quit();
 
-    std::printf("\n%-46s %10s %10s %10s %10s %8s %8s\n", "scene (frame time, ms)", "mirvo med",
-                "mirvo p99", "SDL med", "SDL p99", "med x", "p99 x");
+    std::printf("\n%-46s %9s %9s %9s %9s %7s %7s %9s %9s %7s\n", "scene (frame time, ms)",
+                "mirvo med", "mirvo p99", "SDL med", "SDL p99", "med x", "p99 x", "mirvo cpu",
+                "SDL cpu", "cpu x");
     for (const std::string& scene : options.scenes) {
-        const double m50 = quantile(mirvo_times[scene], 0.5),
-                     m99 = quantile(mirvo_times[scene], 0.99);
-        const double s50 = quantile(sdl_times[scene], 0.5), s99 = quantile(sdl_times[scene], 0.99);
-        std::printf("%-46s %10.3f %10.3f %10.3f %10.3f %7.2fx %7.2fx\n", kLabels.at(scene).c_str(),
-                    m50, m99, s50, s99, m50 > 0 ? s50 / m50 : 0.0, m99 > 0 ? s99 / m99 : 0.0);
+        const Times& m = mirvo_times[scene];
+        const Times& sdl = sdl_times[scene];
+        const double m50 = quantile(m.wall, 0.5), m99 = quantile(m.wall, 0.99);
+        const double s50 = quantile(sdl.wall, 0.5), s99 = quantile(sdl.wall, 0.99);
+        const double mc = quantile(m.cpu, 0.5), sc = quantile(sdl.cpu, 0.5);
+        std::printf("%-46s %9.3f %9.3f %9.3f %9.3f %6.2fx %6.2fx %9.3f %9.3f %6.2fx\n",
+                    kLabels.at(scene).c_str(), m50, m99, s50, s99, m50 > 0 ? s50 / m50 : 0.0,
+                    m99 > 0 ? s99 / m99 : 0.0, mc, sc, mc > 0 ? sc / mc : 0.0);
     }
     for (const auto& skipped : kSkipped) std::printf("%-46s skipped: %s\n", skipped[0], skipped[1]);
-    std::printf("ratios: SDL's frame time over mirvo's (higher is faster for mirvo)\n");
+    std::printf(
+        "ratios: SDL's time over mirvo's (higher is faster for mirvo); cpu: median "
+        "processor time a frame of the whole process, all threads\n");
     return ok ? 0 : 1;
 }

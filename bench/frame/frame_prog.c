@@ -1,6 +1,8 @@
 /* The whole-frame benchmark's program: draws one scene every frame, unpaced, and
    writes the time of each frame (from one render call to the next, so the present
-   and the loop are included) to a file, then quits. Command line:
+   and the loop are included) to a file, then quits: a line a frame with the wall
+   time and the processor time of the whole process (all its threads), in
+   microseconds. Command line:
    "<scene> <warm-up frames> <timed frames> <result file>", scene one of empty,
    rects, lines, meshes. Built only against the public headers. */
 #define _POSIX_C_SOURCE 199309L
@@ -18,9 +20,10 @@ static MirvoInterface* mv;
 static char scene[32];
 static long warm_up, timed;
 static char result_path[512];
-static double* frame_times; /* microseconds */
+static double* frame_times; /* microseconds, wall */
+static double* frame_cpu;   /* microseconds, processor time of the process */
 static long frames_done;
-static double last_start;
+static double last_start, last_cpu;
 
 static FrameRect rects[RECT_COUNT];
 static FrameLine lines[LINE_COUNT];
@@ -28,9 +31,9 @@ static FrameMesh meshes[MESH_COUNT];
 static uint16_t mesh_indices[MESH_INDICES];
 static Vertex mesh_vertices[MESH_VERTICES];
 
-static double now_us(void) {
+static double clock_us(clockid_t clock) {
     struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(clock, &t);
     return (double)t.tv_sec * 1e6 + (double)t.tv_nsec / 1e3;
 }
 
@@ -81,7 +84,7 @@ static void write_results(void) {
         mv->Print("frame bench: cannot write %s", result_path);
         return;
     }
-    for (i = 0; i < timed; ++i) fprintf(file, "%.3f\n", frame_times[i]);
+    for (i = 0; i < timed; ++i) fprintf(file, "%.3f %.3f\n", frame_times[i], frame_cpu[i]);
     fclose(file);
 }
 
@@ -100,7 +103,8 @@ static bool8 frame_init(void) {
         return 0;
     }
     frame_times = (double*)calloc((size_t)timed, sizeof(double));
-    if (frame_times == NULL) return 0;
+    frame_cpu = (double*)calloc((size_t)timed, sizeof(double));
+    if (frame_times == NULL || frame_cpu == NULL) return 0;
     frame_make_rects(rects);
     frame_make_lines(lines);
     frame_make_meshes(meshes, mesh_indices);
@@ -112,10 +116,15 @@ static void frame_update(float seconds) {
 }
 
 static void frame_render(float seconds) {
-    const double start = now_us();
+    const double start = clock_us(CLOCK_MONOTONIC);
+    const double cpu = clock_us(CLOCK_PROCESS_CPUTIME_ID);
     (void)seconds;
-    if (frames_done > warm_up) frame_times[frames_done - warm_up - 1] = start - last_start;
+    if (frames_done > warm_up) {
+        frame_times[frames_done - warm_up - 1] = start - last_start;
+        frame_cpu[frames_done - warm_up - 1] = cpu - last_cpu;
+    }
     last_start = start;
+    last_cpu = cpu;
     if (frames_done == warm_up + timed) {
         write_results();
         mv->Quit();
@@ -134,6 +143,7 @@ static void frame_render(float seconds) {
 
 static void frame_exit(void) {
     free(frame_times);
+    free(frame_cpu);
 }
 
 MV_EXPORT bool8 MV_GetProgramInterface(ProgramInterface* record, int32_t api_version) {

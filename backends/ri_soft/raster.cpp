@@ -256,9 +256,14 @@ void draw_line(const Prim& p, const LineData& line, Surface& target, const Kerne
         const float no_step[4] = {0, 0, 0, 0};
         kernels.shade(&colour, line.colour0, no_step, 0, 1);
     }
+    // An opaque colour over straight alpha, or a copy, is stored as it is (what the
+    // kernel does too).
+    const bool stored = p.blend == 3 || (p.blend == 0 && colour >> 24 == 255);
     int32_t run_x = 0, run_y = 0, run_length = 0;
     auto end_run = [&] {
-        if (run_length > 0)
+        if (run_length == 1 && stored)
+            target.row(run_y)[run_x] = colour;
+        else if (run_length > 0)
             kernels.blend_colour_rect(target.row(run_y) + run_x, 0, colour, run_length, 1, p.blend);
         run_length = 0;
     };

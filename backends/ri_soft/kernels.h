@@ -52,6 +52,9 @@ struct Kernels {
     // blend() over `rows` rows of `width` pixels; strides in pixels.
     void (*blend_rect)(uint32_t* dst, int32_t dst_stride, const uint32_t* src, int32_t src_stride,
                        int32_t width, int32_t rows, int32_t mode);
+    // blend_rect() with `colour` in every source pixel.
+    void (*blend_colour_rect)(uint32_t* dst, int32_t dst_stride, uint32_t colour, int32_t width,
+                              int32_t rows, int32_t mode);
     // out[i] = texels[i] combined with one vertex colour by draw mode 0 to 3.
     void (*combine_flat)(uint32_t* out, const uint32_t* texels, int32_t n, uint32_t colour,
                          int32_t mode);

@@ -89,6 +89,12 @@ void blend_rect(uint32_t* dst, int32_t dst_stride, const uint32_t* src, int32_t 
         blend(dst, src, width, mode);
 }
 
+void blend_colour_rect(uint32_t* dst, int32_t dst_stride, uint32_t colour, int32_t width,
+                       int32_t rows, int32_t mode) {
+    for (int32_t y = 0; y < rows; ++y, dst += dst_stride)
+        for (int32_t i = 0; i < width; ++i) dst[i] = blend_pixel(colour, dst[i], mode);
+}
+
 void combine_flat(uint32_t* out, const uint32_t* texels, int32_t n, uint32_t colour, int32_t mode) {
     const Mix mix = mix_for(mode);
     for (int32_t i = 0; i < n; ++i) out[i] = combine_pixel(texels[i], colour, mix);
@@ -187,8 +193,9 @@ void shade(uint32_t* out, const float start[4], const float step[4], int32_t fir
     }
 }
 
-const Kernels kPortable = {"portable",   blend,          blend_rect,      combine_flat,
-                           combine_each, sample_nearest, sample_bilinear, shade};
+const Kernels kPortable = {"portable",        blend,           blend_rect,
+                           blend_colour_rect, combine_flat,    combine_each,
+                           sample_nearest,    sample_bilinear, shade};
 
 }  // namespace
 

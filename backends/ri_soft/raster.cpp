@@ -114,14 +114,8 @@ void shade_span(const Prim& p, const PolygonData* polygon, Surface& target, cons
     const bool depth_test = (p.flags & kDepthTest) != 0;
     const bool flat = (p.flags & (kTextured | kGouraud)) == 0;
     if (flat && !depth_test) {
-        // Solid colour: an opaque one is a fill, a clear one draws nothing.
-        const uint32_t alpha = p.colour >> 24;
-        if (p.blend == 3 || (p.blend == 0 && alpha == 255)) {
-            std::fill(target.row(y) + xa, target.row(y) + xb,
-                      p.blend == 3 ? p.colour : p.colour | 0xFF000000u);
-            return;
-        }
-        if ((p.blend == 0 || p.blend == 1) && alpha == 0) return;
+        kernels.blend_colour_rect(target.row(y) + xa, 0, p.colour, xb - xa, 1, p.blend);
+        return;
     }
     for (int32_t x = xa; x < xb; x += kChunk) {
         const int32_t n = std::min(kChunk, xb - x);
@@ -162,6 +156,11 @@ bool draw_unit_rect(const Prim& p, Surface& target, const Kernels& kernels, int3
 
 void draw_rect(const Prim& p, Surface& target, const Kernels& kernels, int32_t ya, int32_t yb,
                Scratch& scratch) {
+    if ((p.flags & (kTextured | kGouraud | kDepthTest)) == 0) {  // one colour: no shading
+        kernels.blend_colour_rect(target.row(ya) + p.x0, target.width, p.colour, p.x1 - p.x0,
+                                  yb - ya, p.blend);
+        return;
+    }
     if (draw_unit_rect(p, target, kernels, ya, yb, scratch)) return;
     for (int32_t y = ya; y < yb; ++y)
         shade_span(p, nullptr, target, kernels, y, p.x0, p.x1, scratch);
@@ -213,8 +212,10 @@ void plot(const Prim& p, const LineData& line, Surface& target, const Kernels& k
     kernels.blend(target.row(y) + x, &colour, 1, p.blend);
 }
 
-// A one-pixel line: along its longer axis every pixel whose centre lies from the
-// start (included) to the end (excluded), so joined lines share no pixel.
+// A one-pixel line: along its longer axis the pixels from the start's (included) to
+// the end's (excluded), a point's pixel there being the first whose centre is not
+// below it (ceil(p - 0.5)) whichever way the line runs. Lines joined end to end
+// share no pixel, and a closed outline lights each corner once.
 void draw_line(const Prim& p, const LineData& line, Surface& target, const Kernels& kernels,
                int32_t ya, int32_t yb) {
     const double dx = line.x1 - line.x0, dy = line.y1 - line.y0;
@@ -229,8 +230,8 @@ void draw_line(const Prim& p, const LineData& line, Surface& target, const Kerne
         first = to_index(std::ceil(start - 0.5));
         last = to_index(std::ceil(end - 0.5)) - 1;
     } else {
-        first = to_index(std::floor(end - 0.5)) + 1;
-        last = to_index(std::floor(start - 0.5));
+        first = to_index(std::ceil(end - 0.5)) + 1;
+        last = to_index(std::ceil(start - 0.5));
     }
     if (x_major) {
         first = std::max<int64_t>(first, p.x0);
@@ -246,17 +247,54 @@ void draw_line(const Prim& p, const LineData& line, Surface& target, const Kerne
         first = std::max<int64_t>(first, ya);
         last = std::min<int64_t>(last, yb - 1);
     }
+    // One colour and no depth test (most lines): the colour is worked out once and
+    // the pixels of a row are blended as one run.
+    const bool flat =
+        (p.flags & kDepthTest) == 0 && std::equal(line.colour0, line.colour0 + 4, line.colour1);
+    uint32_t colour = 0;
+    if (flat) {
+        const float no_step[4] = {0, 0, 0, 0};
+        kernels.shade(&colour, line.colour0, no_step, 0, 1);
+    }
+    // An opaque colour over straight alpha, or a copy, is stored as it is (what the
+    // kernel does too).
+    const bool stored = p.blend == 3 || (p.blend == 0 && colour >> 24 == 255);
+    int32_t run_x = 0, run_y = 0, run_length = 0;
+    auto end_run = [&] {
+        if (run_length == 1 && stored)
+            target.row(run_y)[run_x] = colour;
+        else if (run_length > 0)
+            kernels.blend_colour_rect(target.row(run_y) + run_x, 0, colour, run_length, 1, p.blend);
+        run_length = 0;
+    };
     for (int64_t i = first; i <= last; ++i) {
         const double f = (static_cast<double>(i) + 0.5 - start) / d_major;
         const double minor = std::floor(minor_start + f * d_minor);
+        int32_t x, y;
         if (x_major) {
             if (minor < ya || minor >= yb) continue;
-            plot(p, line, target, kernels, static_cast<int32_t>(i), static_cast<int32_t>(minor), f);
+            x = static_cast<int32_t>(i);
+            y = static_cast<int32_t>(minor);
         } else {
             if (minor < p.x0 || minor >= p.x1) continue;
-            plot(p, line, target, kernels, static_cast<int32_t>(minor), static_cast<int32_t>(i), f);
+            x = static_cast<int32_t>(minor);
+            y = static_cast<int32_t>(i);
+        }
+        if (!flat) {
+            plot(p, line, target, kernels, x, y, f);
+        } else if (run_length > 0 && y == run_y && x == run_x + run_length) {
+            ++run_length;
+        } else if (run_length > 0 && y == run_y && x == run_x - 1) {
+            run_x = x;  // a line running leftwards
+            ++run_length;
+        } else {
+            end_run();
+            run_x = x;
+            run_y = y;
+            run_length = 1;
         }
     }
+    end_run();
 }
 
 void draw_clear(const Prim& p, Surface& target, int32_t ya, int32_t yb) {

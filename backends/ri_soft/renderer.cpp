@@ -17,8 +17,11 @@ namespace mirvo::soft {
 namespace {
 
 // Vertices further out than this are clipped before rasterising, which keeps every
-// fixed-point edge product inside 64 bits.
-constexpr double kGuardBand = 16384.0;
+// fixed-point edge product inside 64 bits (below 2^48 here). Clipping puts corners
+// one pixel outside the clip rectangle, so the band must hold the largest target
+// with room to spare.
+constexpr double kGuardBand = 2.0 * kMaxSide;
+static_assert(kGuardBand >= kMaxSide + 2.0);
 // Below this many pixels a batch is drawn on the calling thread alone.
 constexpr int64_t kThreadingThreshold = 16384;
 constexpr uint32_t kOpaqueBlack = 0xFF000000u;
@@ -837,35 +840,66 @@ void Renderer::clear(uint32_t colour, uint32_t transparency) {
 // --- drawing and presenting -------------------------------------------------------
 
 void Renderer::flush() {
-    if (!batch_.empty()) {
-        Surface& surface = target();
-        const int32_t bands = static_cast<int32_t>(batch_.bins.size());
+    draw_batch(nullptr);
+}
+
+namespace {
+
+// A run of the screen copied out with alpha 255.
+void copy_opaque(uint32_t* to, const uint32_t* from, size_t count) {
+    for (size_t i = 0; i < count; ++i) to[i] = from[i] | kOpaqueBlack;
+}
+
+}  // namespace
+
+// Draws the pending primitives band by band. With `present`, each band of the
+// screen is then copied to the presented frame (and the window's pixels) while it
+// is still in the cache.
+void Renderer::draw_batch(const PresentTarget* present) {
+    Surface& surface = target();
+    const int32_t bands = static_cast<int32_t>(batch_.bins.size());
+    const bool drawing = !batch_.empty();
+    if (drawing || present != nullptr) {
         const std::function<void(int32_t)> job = [&](int32_t band) {
-            draw_band(batch_, band, surface, *kernels_);
+            if (drawing) draw_band(batch_, band, surface, *kernels_);
+            if (present != nullptr) present_band(band, *present);
         };
-        if (batch_.pixel_estimate < kThreadingThreshold)
+        if (present == nullptr && batch_.pixel_estimate < kThreadingThreshold)
             for (int32_t band = 0; band < bands; ++band) job(band);
         else
             workers_.run(bands, job);
-        batch_.clear(bands);
+        if (drawing) batch_.clear(bands);
     }
     for (Texture* texture : batch_.held) release(texture);
     batch_.held.clear();
     ++batch_number_;
 }
 
-void Renderer::present_copy() {
-    const int32_t bands = (screen_.height + kBandHeight - 1) / kBandHeight;
-    const std::function<void(int32_t)> job = [&](int32_t band) {
-        const int32_t top = band * kBandHeight;
-        const int32_t bottom = std::min(top + kBandHeight, screen_.height);
-        const size_t begin = static_cast<size_t>(top) * screen_.width;
-        const size_t end = static_cast<size_t>(bottom) * screen_.width;
-        for (size_t i = begin; i < end; ++i) presented_[i] = screen_.pixels[i] | kOpaqueBlack;
-    };
-    workers_.run(bands, job);
-    presented_width_ = screen_.width;
-    presented_height_ = screen_.height;
+void Renderer::present_band(int32_t band, const PresentTarget& present) {
+    const int32_t top = band * kBandHeight;
+    const int32_t bottom = std::min(top + kBandHeight, screen_.height);
+    const size_t width = static_cast<size_t>(screen_.width);
+    for (int32_t y = top; y < bottom; ++y) {
+        const uint32_t* row = screen_.row(y);
+        copy_opaque(presented_.data() + static_cast<size_t>(y) * width, row, width);
+        if (present.window_pixels != nullptr)
+            copy_opaque(
+                reinterpret_cast<uint32_t*>(present.window_pixels + y * present.window_pitch), row,
+                width);
+    }
+}
+
+// The window's own pixels when they can take the frame as it is (same size, 32-bit
+// words of 0xXXRRGGBB, no locking); null otherwise.
+static SDL_Surface* direct_window_surface(SDL_Window* window, int32_t width, int32_t height) {
+    if (window == nullptr) return nullptr;
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (surface == nullptr || surface->w != width || surface->h != height ||
+        SDL_MUSTLOCK(surface) || surface->pixels == nullptr)
+        return nullptr;
+    const Uint32 format = surface->format->format;
+    if (format != SDL_PIXELFORMAT_ARGB8888 && format != SDL_PIXELFORMAT_RGB888) return nullptr;
+    return surface;
 }
 
 void Renderer::present_to_window() {
@@ -889,9 +923,28 @@ void Renderer::present_to_window() {
 
 void Renderer::end_scene() {
     if (!ready_) return;
-    flush();
-    present_copy();
-    present_to_window();
+    SDL_Window* window =
+        context_ != nullptr ? static_cast<SDL_Window*>(context_->host_window) : nullptr;
+    SDL_Surface* direct = direct_window_surface(window, screen_.width, screen_.height);
+    PresentTarget present;
+    if (direct != nullptr) {
+        present.window_pixels = static_cast<uint8_t*>(direct->pixels);
+        present.window_pitch = direct->pitch;
+    }
+    presented_width_ = screen_.width;
+    presented_height_ = screen_.height;
+    if (target_ == nullptr) {
+        draw_batch(&present);
+    } else {
+        // The target's drawing first; then the screen, which has nothing pending.
+        flush();
+        const int32_t bands = (screen_.height + kBandHeight - 1) / kBandHeight;
+        workers_.run(bands, [&](int32_t band) { present_band(band, present); });
+    }
+    if (direct != nullptr)
+        SDL_UpdateWindowSurface(window);
+    else
+        present_to_window();
 }
 
 // --- buffers ------------------------------------------------------------------

@@ -80,8 +80,14 @@ class Renderer {
     Surface& target() { return target_ != nullptr ? target_->surface : screen_; }
     void release(Texture* texture);
     void hold(Texture* texture);
+    // Where a presented frame goes besides presented_: the window's pixels, or none.
+    struct PresentTarget {
+        uint8_t* window_pixels = nullptr;
+        int32_t window_pitch = 0;
+    };
     void flush();
-    void present_copy();
+    void draw_batch(const PresentTarget* present);
+    void present_band(int32_t band, const PresentTarget& present);
     void present_to_window();
     bool write_screenshot(const char* name, std::string& failure);
     void log(int32_t level, const char* text);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Instructions per sprite of the core's drawing front end and of SDL's geometry
+# Instructions per sprite of the core's drawing front end (DrawBitmap, and FillRect
+# for untextured quads) and of SDL's geometry
 # batching (on a window's software renderer, and on SDL_CreateSoftwareRenderer's
 # surface), counted by callgrind inside bench_once for one frame's sprites, per
 # texture pattern, with the ratios. For SDL, the part spent in SDL_RenderGeometry
@@ -36,5 +37,8 @@ for case in one 16 every; do
         printf "%-6s %10.1f %10.1f %9.1f %8.2fx %12.1f %13.2fx\n", c, core / n, sdl / n, q / n,
             sdl / core, surface / n, surface / core }'
 done
+count core_fill one
+awk -v n="$sprites" -v core="$instructions" 'BEGIN {
+    printf "FillRect: %.1f instructions a quad in the core\n", core / n }'
 echo "instructions per sprite over $sprites sprites (one frame, after a warm-up frame);"
 echo "queueing: the part of sdl inside SDL_RenderGeometry; ratios: SDL's count over the core's"

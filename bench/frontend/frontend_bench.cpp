@@ -3,7 +3,8 @@
 // the same quads with SDL_RenderGeometry into its software renderer, clipped away.
 // Both are timed over one frame's sprites including the sending of the last batch;
 // the core's own per-frame work around the program's render callback is not timed.
-// `--draw-once=<core|sdl|sdl_surface>-<one|16|every>` draws one frame's sprites once
+// `--draw-once=<core|core_fill|sdl|sdl_surface>-<one|16|every>` draws one frame's sprites once
+// (core_fill: FillRect quads of the same places and size)
 // inside bench_once, for counting instructions with callgrind (see callgrind.sh).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -146,6 +147,15 @@ BENCH_ENTRY void bench_draw_core(const CoreFrame* frame) {
     MirvoInterface* mv = frame->mv;
     Bitmap* const* sprites = frame->sprites.data();
     for (int i = 0; i < kSprites; ++i) mv->DrawBitmap(sprites[i], x[i], y[i]);
+    mv->DrawBitmap(frame->closing, 0, 0);
+}
+
+// The same frame of untextured quads: FillRect at the sprites' places and size.
+BENCH_ENTRY void bench_fill_core(const CoreFrame* frame) {
+    const float* x = positions().x.data();
+    const float* y = positions().y.data();
+    MirvoInterface* mv = frame->mv;
+    for (int i = 0; i < kSprites; ++i) mv->FillRect(x[i], y[i], kSize, kSize);
     mv->DrawBitmap(frame->closing, 0, 0);
 }
 
@@ -383,22 +393,29 @@ int draw_once(const std::string& what, SdlPeer& window_peer, SdlPeer& surface_pe
     const Pattern* pattern =
         dash == std::string::npos ? nullptr : pattern_named(what.substr(dash + 1));
     const std::string peer = dash == std::string::npos ? what : what.substr(0, dash);
-    if (pattern == nullptr || (peer != "core" && peer != "sdl" && peer != "sdl_surface")) {
-        std::fprintf(stderr, "usage: --draw-once=<core|sdl|sdl_surface>-<one|16|every>\n");
+    if (pattern == nullptr ||
+        (peer != "core" && peer != "core_fill" && peer != "sdl" && peer != "sdl_surface")) {
+        std::fprintf(stderr,
+                     "usage: --draw-once=<core|core_fill|sdl|sdl_surface>-<one|16|every>\n");
         return 2;
     }
-    if (peer == "core") {
+    if (peer == "core" || peer == "core_fill") {
+        const bool fill = peer == "core_fill";
         // A first frame warms up the front end; the second is counted.
         int frames = 0;
         int64_t triangles = 0;
         std::string error = run_core([&](MirvoInterface* mv) {
             CoreFrame frame = core_frame(*pattern, mv);
             if (frames++ == 0) {
-                bench_draw_core(&frame);
+                fill ? bench_fill_core(&frame) : bench_draw_core(&frame);
                 return true;
             }
-            bench_once([](const void* f) { bench_draw_core(static_cast<const CoreFrame*>(f)); },
-                       &frame);
+            if (fill)
+                bench_once([](const void* f) { bench_fill_core(static_cast<const CoreFrame*>(f)); },
+                           &frame);
+            else
+                bench_once([](const void* f) { bench_draw_core(static_cast<const CoreFrame*>(f)); },
+                           &frame);
             return false;
         }, &triangles);
         if (!error.empty() || triangles < 2 * 2 * kSprites) {

@@ -171,8 +171,9 @@ struct RendImpOps {
     /* 29 */ void (*SetBlendMode)(RendImp* self, int32_t mode);
     /* 30 */ void (*SetDrawMode)(RendImp* self, int32_t mode);
     /* 31: a one-pixel line between two vertices, untextured: along its longer axis
-       the pixels whose centres lie from the first vertex (included) to the second
-       (excluded), so lines joined end to end share no pixel. */
+       the pixels from the first vertex's (included) to the second's (excluded), so
+       lines joined end to end share no pixel and a closed outline lights each
+       corner once. */
     /* 31 */ void (*DrawLine)(RendImp* self, const Vertex* from, const Vertex* to);
     /* 32: once, right after loading; the table stays valid for the whole run. */
     /* 32 */ void (*SetCoreInterface)(RendImp* self, MirvoInterface* core);

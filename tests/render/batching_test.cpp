@@ -164,6 +164,10 @@ TEST(Batching, BitmapsThatAreNotReadyDrawNothing) {
     loading.record.state = MV_BITMAP_LOADING;
     TestBitmap not_uploaded(run.renderer, "U", 4, 4);
     not_uploaded.record.hw.loaded = 0;
+    const Vertex triangle[3] = {{0, 0, 0.5f, 0xFFFFFFFF, 0, 0},
+                                {4, 0, 0.5f, 0xFFFFFFFF, 1, 0},
+                                {0, 4, 0.5f, 0xFFFFFFFF, 0, 1}};
+    const uint16_t indices[3] = {0, 1, 2};
     run.draw([&](MirvoInterface& mv) {
         for (Bitmap* bitmap : {static_cast<Bitmap*>(nullptr), loading.get(), not_uploaded.get()}) {
             mv.DrawBitmap(bitmap, 0, 0);
@@ -171,9 +175,33 @@ TEST(Batching, BitmapsThatAreNotReadyDrawNothing) {
             mv.DrawBitmapPart(bitmap, 0, 0, 0, 0, 2, 2);
             mv.DrawBitmapSegment(bitmap, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1);
         }
+        // Only a null bitmap means untextured triangles; one not ready draws nothing.
+        mv.DrawTriangles(loading.get(), triangle, 3, indices, 3);
+        mv.DrawTriangles(not_uploaded.get(), triangle, 3, indices, 3);
         render::Flush();
     });
     EXPECT_TRUE(run.batches.empty());
+}
+
+// The quad template starts in the packed colour (opaque white) and the depth, so a
+// quad drawn before the first frame (here in init) looks like a line drawn there.
+TEST(Batching, AQuadDrawnBeforeTheFirstFrameIsOpaqueWhite) {
+    DrawRun run;
+    run.harness.on_init = [&] {
+        run.harness.mv()->FillRect(1, 2, 3, 4);
+        render::Flush();
+        return true;
+    };
+    run.run([](int) { return false; });
+    ASSERT_FALSE(run.renderer.draws.empty());
+    const std::vector<Vertex>& quad = run.renderer.draws.front().vertices;
+    ASSERT_EQ(quad.size(), 4u);
+    for (const Vertex& corner : quad) {
+        EXPECT_EQ(corner.colour, 0xFFFFFFFFu);
+        EXPECT_EQ(corner.z, 0.5f);
+    }
+    EXPECT_EQ(quad[3].x, 4.0f);
+    EXPECT_EQ(quad[3].y, 6.0f);
 }
 
 TEST(Batching, StateChangesFlushFirstAndAnUnchangedModeDoesNot) {

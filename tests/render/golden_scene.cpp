@@ -46,21 +46,35 @@ void SceneBitmap::release() {
     bitmap_.hw = BitmapHardwareData{};
 }
 
-SceneRun::SceneRun(int32_t width, int32_t height) : width_(width), height_(height) {
-    harness.host.allow_real_libraries(true);
-    harness.builtin_renderer = false;
-    // In developer mode, so that the front end's warnings (an unbalanced stack, a
-    // refused call) show as message boxes, which a scene must not raise.
+namespace {
+
+// A game of one variant naming ri_soft at width x height.
+std::string scene_xml(int32_t width, int32_t height, bool developer_mode) {
     std::ostringstream xml;
     xml << "<?xml version=\"1.0\"?>\n<prog>\n<array id=\"PARAMETERS\">\n"
-        << "  <node id=\"DEVELOPER\" developer_mode=\"1\" logging=\"1\" console=\"0\" "
-           "logging_verbose_level=\"INFO\"/>\n</array>\n<array id=\"VARIANTS\">\n";
+        << "  <node id=\"DEVELOPER\" developer_mode=\"" << (developer_mode ? 1 : 0)
+        << "\" logging=\"1\" console=\"0\" logging_verbose_level=\"INFO\"/>\n</array>\n"
+        << "<array id=\"VARIANTS\">\n";
     for (const char* variant : {"LINUX/LARGE", "WINDOWS"})
         xml << "  <node id=\"" << variant << "\" renderer_implementation=\"ri_soft\" resolutions=\""
             << width << "x" << height << "\"/>\n";
     xml << "</array>\n</prog>\n";
-    harness.prog_xml = xml.str();
-    harness.configure = [this](ProgramInterface& record) {
+    return xml.str();
+}
+
+}  // namespace
+
+SceneRun::SceneRun(int32_t width, int32_t height) : width_(width), height_(height) {
+    // In developer mode, so that the front end's warnings (an unbalanced stack, a
+    // refused call) show as message boxes, which a scene must not raise.
+    prepare_harness(harness, true);
+}
+
+void SceneRun::prepare_harness(CoreHarness& target, bool developer_mode) {
+    target.host.allow_real_libraries(true);
+    target.builtin_renderer = false;
+    target.prog_xml = scene_xml(width_, height_, developer_mode);
+    target.configure = [this](ProgramInterface& record) {
         record.width = width_;
         record.height = height_;
     };
@@ -80,46 +94,56 @@ Bitmap* SceneRun::add_render_target(const std::string& name, int32_t width, int3
         ->get();
 }
 
-void SceneRun::prepare_game_folder() {
-    const stdfs::path core = harness.folder / "res" / "core";
+void SceneRun::prepare_game_folder(CoreHarness& target) {
+    const stdfs::path core = target.folder / "res" / "core";
     stdfs::create_directories(core);
     stdfs::copy_file(RI_SOFT_LIBRARY, core / "ri_soft.so", stdfs::copy_options::overwrite_existing);
 }
 
-void SceneRun::expect_clean_run(int exit_code) {
-    EXPECT_EQ(exit_code, 0) << harness.log_file_text();
-    for (const auto& box : harness.host.boxes()) ADD_FAILURE() << "message box: " << box.text;
+void SceneRun::expect_clean_run(CoreHarness& target, int exit_code) {
+    EXPECT_EQ(exit_code, 0) << target.log_file_text();
+    for (const auto& box : target.host.boxes()) ADD_FAILURE() << "message box: " << box.text;
 }
 
-Image SceneRun::run(const Draw& draw, int frames) {
-    prepare_game_folder();
+Image SceneRun::run_once(CoreHarness& target, const Draw& draw, int frames) {
+    prepare_game_folder(target);
     bool uploaded = true;
     std::string shot_file;
     std::string shot_result = "(not taken)";
-    harness.frames = frames;
-    harness.on_init = [&] {
+    target.frames = frames;
+    target.on_init = [&] {
         for (auto& bitmap : bitmaps_) uploaded = bitmap->upload() && uploaded;
         return true;
     };
-    harness.on_render = [&](float) { draw(*harness.mv(), harness.frames_rendered); };
-    harness.on_exit = [&] {
-        const char* result =
-            harness.mv()->ExtensionCommand("Screenshot", "user://golden/frame.png");
+    target.on_render = [&](float) { draw(*target.mv(), target.frames_rendered); };
+    target.on_exit = [&] {
+        const char* result = target.mv()->ExtensionCommand("Screenshot", "user://golden/frame.png");
         shot_result = result != nullptr ? result : "(null)";
         shot_file = fs::host_path("user://golden/frame.png");
         // Before the renderer shuts down, as the bitmap manager does.
         for (auto& bitmap : bitmaps_) bitmap->release();
     };
-    expect_clean_run(harness.run());
+    expect_clean_run(target, target.run());
     EXPECT_TRUE(uploaded) << "a test bitmap was not uploaded";
-    EXPECT_EQ(harness.frames_rendered, frames);
-    EXPECT_EQ(shot_result, "OK") << harness.log_file_text();
+    EXPECT_EQ(target.frames_rendered, frames);
+    EXPECT_EQ(shot_result, "OK") << target.log_file_text();
     return read_png(shot_file);
+}
+
+Image SceneRun::run(const Draw& draw, int frames) {
+    const Image developing = run_once(harness, draw, frames);
+    // Games run without developer mode, where quads take the batcher's inline path:
+    // the same scene must draw the same bytes there.
+    CoreHarness plain;
+    prepare_harness(plain, false);
+    const Image playing = run_once(plain, draw, frames);
+    EXPECT_TRUE(playing == developing) << "the scene draws differently outside developer mode";
+    return developing;
 }
 
 Image SceneRun::run_program(const stdfs::path& library, const std::string& command_line,
                             const std::string& shot) {
-    prepare_game_folder();
+    prepare_game_folder(harness);
     // The core asks the host for "prog.dll" by name alone; the scripted host answers
     // with the exports given here, taken from the library loaded from its own copy.
     const stdfs::path copy = harness.folder / "res" / "prog.so";
@@ -131,7 +155,7 @@ Image SceneRun::run_program(const stdfs::path& library, const std::string& comma
     }
     for (const char* name : {"MV_GetProgramInterface", "MV_GetInterface"})
         if (void* address = ::dlsym(handle, name)) harness.program_exports[name] = address;
-    expect_clean_run(harness.run(command_line));
+    expect_clean_run(harness, harness.run(command_line));
     ::dlclose(handle);
     const std::string name = shot.substr(shot.find("://") + 3);
     std::error_code error;

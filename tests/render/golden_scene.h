@@ -55,7 +55,8 @@ class SceneRun {
 
     // Runs `frames` frames, calling `draw` from each render with the interface table
     // and the frame number from 0; returns the last presented frame (empty when the
-    // run failed, with the reason added as a test failure).
+    // run failed, with the reason added as a test failure). The scene runs twice, in
+    // developer mode and without it, and must draw the same picture both ways.
     using Draw = std::function<void(MirvoInterface& mv, int frame)>;
     Image run(const Draw& draw, int frames = 2);
 
@@ -67,8 +68,10 @@ class SceneRun {
     CoreHarness harness;
 
   private:
-    void prepare_game_folder();
-    void expect_clean_run(int exit_code);
+    void prepare_harness(CoreHarness& target, bool developer_mode);
+    void prepare_game_folder(CoreHarness& target);
+    void expect_clean_run(CoreHarness& target, int exit_code);
+    Image run_once(CoreHarness& target, const Draw& draw, int frames);
     std::vector<std::unique_ptr<SceneBitmap>> bitmaps_;
     int32_t width_, height_;
 };

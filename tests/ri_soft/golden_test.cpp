@@ -389,6 +389,72 @@ TEST(SoftGolden, NothingIsDrawnOutsideTheViewport) {
     EXPECT_EQ(image.at(kViewX, kViewY), 0xFF806040u) << "the viewport's clear, at its corner";
 }
 
+// A closed outline drawn additively, either way round: every pixel of the border
+// of the rectangle its corners span lit exactly once, corners included.
+TEST(SoftGolden, AClosedOutlineLightsEachPixelOnce) {
+    struct Case {
+        const char* winding;
+        float corners[4][2];
+    };
+    const Case cases[] = {
+        {"clockwise", {{4, 4}, {20, 4}, {20, 14}, {4, 14}}},
+        {"counter-clockwise", {{4, 4}, {4, 14}, {20, 14}, {20, 4}}},
+    };
+    const uint32_t grey = argb(255, 90, 90, 90);
+    for (const Case& c : cases) {
+        SoftRenderer renderer(32, 24);
+        Painter paint(renderer);
+        paint.clear(0);
+        paint.blend(1);
+        for (int i = 0; i < 4; ++i) {
+            const float* from = c.corners[i];
+            const float* to = c.corners[(i + 1) % 4];
+            paint.line(from[0], from[1], to[0], to[1], grey);
+        }
+        const Image image = renderer.frame();
+        ASSERT_EQ(image.width, 32);
+        for (int32_t y = 0; y < image.height; ++y)
+            for (int32_t x = 0; x < image.width; ++x) {
+                const bool inside = x >= 4 && x <= 20 && y >= 4 && y <= 14;
+                const bool border = inside && (x == 4 || x == 20 || y == 4 || y == 14);
+                EXPECT_EQ(image.at(x, y), border ? 0xFF5A5A5Au : 0xFF000000u)
+                    << c.winding << " at " << x << "," << y;
+            }
+    }
+}
+
+// Shapes reaching far past the right edge of the widest target are clipped, not
+// dropped: their pixels near the edge are drawn.
+TEST(SoftGolden, ShapesReachingPastTheWidestTargetAreClippedNotDropped) {
+    constexpr int32_t kWide = 16384;
+    struct Case {
+        const char* name;
+        std::function<void(Painter&)> draw;
+    };
+    const uint32_t green = argb(255, 0, 255, 0);
+    const Case cases[] = {
+        {"triangle",
+         [&](Painter& paint) {
+             paint.triangles({vertex(kWide - 40, -1, green), vertex(kWide + 60000, -1, green),
+                              vertex(kWide - 40, 3, green)},
+                             {0, 1, 2});
+         }},
+        {"rectangle", [&](Painter& paint) { paint.quad(kWide - 40, 0, kWide + 60000, 2, green); }},
+    };
+    for (const Case& c : cases) {
+        SoftRenderer renderer(kWide, 2, false);
+        ASSERT_TRUE(renderer.initialised());
+        Painter paint(renderer);
+        paint.clear(0);
+        c.draw(paint);
+        const Image image = renderer.frame();
+        ASSERT_EQ(image.width, kWide) << c.name;
+        EXPECT_EQ(image.at(kWide - 1, 0), 0xFF00FF00u) << c.name;
+        EXPECT_EQ(image.at(kWide - 30, 1), 0xFF00FF00u) << c.name;
+        EXPECT_EQ(image.at(kWide - 41, 0), 0xFF000000u) << c.name;
+    }
+}
+
 // Along its longer axis a line lights one pixel for each pixel centre from its
 // start (included) to its end (excluded), in every direction.
 TEST(SoftGolden, LinesCoverTheirLengthInEveryDirection) {

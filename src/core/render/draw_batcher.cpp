@@ -64,6 +64,7 @@ void create_batch_buffers(RendImp* renderer) {
     }
     ops.UnlockIndexBuffer(renderer, g_draw_batcher.quad_indices);
     g_draw_batcher.write_pointer = ops.LockVertexBuffer(renderer, g_draw_batcher.ring[0]);
+    update_inline_quads();
 }
 
 void release_batch_buffers(RendImp* renderer) {
@@ -82,11 +83,19 @@ void release_batch_buffers(RendImp* renderer) {
         g_draw_batcher.triangle_vertices = nullptr;
     g_draw_batcher.write_pointer = nullptr;
     g_draw_batcher.quad_count = 0;
+    update_inline_quads();
+}
+
+void update_inline_quads() {
+    DrawBatcher& b = g_draw_batcher;
+    b.inline_quads = b.write_pointer != nullptr && b.quad_count < kQuadsPerBatch &&
+                     alpha_visible() && !b.developer_mode && !vertex_filters_in_use();
 }
 
 void refresh_developer_mode() {
     const ProgramInterface* prog = runtime::program();
     g_draw_batcher.developer_mode = prog != nullptr && prog->developer_mode != 0;
+    update_inline_quads();
 }
 
 bool Flush() {
@@ -113,6 +122,7 @@ bool Flush() {
     b.ring_position = (b.ring_position + 1) % kRingBuffers;
     b.write_pointer = ops.LockVertexBuffer(renderer, b.ring[b.ring_position]);
     b.quad_count = 0;
+    update_inline_quads();
     return true;
 }
 
@@ -144,6 +154,17 @@ void add_quad_in_full(void* texture) {
     if (b.quad_count >= kQuadsPerBatch || b.write_pointer == nullptr) return;
     std::memcpy(b.write_pointer + 4 * b.quad_count, quad, 4 * sizeof(Vertex));
     if (++b.quad_count == kQuadsPerBatch) Flush();
+}
+
+void add_rectangle_quad_in_full(void* texture, float x, float y, float x1, float y1, float left,
+                                float top, float right, float bottom) {
+    if (!alpha_visible()) return;
+    Vertex* t = g_draw_state.quad_template;
+    t[0].x = x, t[0].y = y, t[0].u = left, t[0].v = top;
+    t[1].x = x1, t[1].y = y, t[1].u = right, t[1].v = top;
+    t[2].x = x, t[2].y = y1, t[2].u = left, t[2].v = bottom;
+    t[3].x = x1, t[3].y = y1, t[3].u = right, t[3].v = bottom;
+    add_quad_in_full(texture);
 }
 
 DepthState& depth_state() {

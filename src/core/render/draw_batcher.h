@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include "mirvo/backends.h"
 #include "platform/input_state.h"
 #include "render/draw_state.h"
@@ -35,6 +39,12 @@ struct DrawBatcher {
     // The program's developer mode, read when batching starts and at every render
     // pass, so that adding a quad asks no more than this flag.
     bool developer_mode = false;
+    // Quads may be copied straight into the batch: buffers exist with room, alpha is
+    // above 0, not in developer mode, no vertex filter pushed. Kept by
+    // update_inline_quads() wherever one of these changes. (A full buffer is flushed
+    // at once, which outside developer mode always succeeds, so an inline quad never
+    // finds the buffer full.)
+    bool inline_quads = false;
 };
 
 extern DrawBatcher g_draw_batcher;
@@ -52,6 +62,8 @@ void start_batching(RendImp* renderer);
 void create_batch_buffers(RendImp* renderer);
 // Releases every buffer that exists and forgets the handles.
 void release_batch_buffers(RendImp* renderer);
+// Works out inline_quads again.
+void update_inline_quads();
 
 // Draws the pending quads with one indexed call and moves on to the next ring
 // buffer. In developer mode a call from another thread is refused with a popup;
@@ -66,13 +78,57 @@ void add_quad_in_full(void* texture);
 inline void add_quad(void* texture) {
     DrawBatcher& b = g_draw_batcher;
     if (b.write_pointer == nullptr) return;  // no renderer buffers to draw into
-    if (texture != b.current_texture || b.developer_mode || vertex_filters_in_use() ||
-        b.quad_count >= kQuadsPerBatch) {
+    if (texture != b.current_texture || !b.inline_quads) {
         add_quad_in_full(texture);
         return;
     }
     std::memcpy(b.write_pointer + 4 * b.quad_count, g_draw_state.quad_template, 4 * sizeof(Vertex));
     if (++b.quad_count == kQuadsPerBatch) Flush();
+}
+
+// The quad of FillRect and DrawBitmap, an axis-aligned rectangle: corners (x, y),
+// (x + w, y), (x, y + h), (x + w, y + h) with the texture edges `edges` (left, top,
+// right, bottom); nothing while alpha is 0. It is what filling the template and
+// add_quad do, the common case written straight into the batch.
+void add_rectangle_quad_in_full(void* texture, float x, float y, float x1, float y1, float left,
+                                float top, float right, float bottom);
+inline void add_rectangle_quad(void* texture, float x, float y, float w, float h,
+                               const float* edges) {
+    DrawBatcher& b = g_draw_batcher;
+    const float x1 = x + w, y1 = y + h;
+    const int32_t count = b.quad_count;
+    if (texture != b.current_texture || !b.inline_quads) {
+        add_rectangle_quad_in_full(texture, x, y, x1, y1, edges[0], edges[1], edges[2], edges[3]);
+        return;
+    }
+    Vertex* out = b.write_pointer + 4 * static_cast<uint32_t>(count);
+    // The template's corners share one depth and colour outside DrawBitmapSegment,
+    // which never comes this way.
+    uint64_t depth_colour;
+    std::memcpy(&depth_colour, &g_draw_state.quad_template[0].z, sizeof depth_colour);
+    for (int i = 0; i < 4; ++i) std::memcpy(&out[i].z, &depth_colour, sizeof depth_colour);
+    out[0].x = x, out[0].y = y;
+    out[1].x = x1, out[1].y = y;
+    out[2].x = x, out[2].y = y1;
+    out[3].x = x1, out[3].y = y1;
+#if defined(__SSE2__)
+    // (left, top, right, bottom): its low half is the top-left corner's, its high
+    // half the bottom-right one's; with the halves' first lanes exchanged, the
+    // top-right and the bottom-left.
+    const __m128 edge = _mm_loadu_ps(edges);
+    const __m128 across = _mm_shuffle_ps(edge, edge, _MM_SHUFFLE(3, 0, 1, 2));
+    _mm_storel_pi(reinterpret_cast<__m64*>(&out[0].u), edge);
+    _mm_storel_pi(reinterpret_cast<__m64*>(&out[1].u), across);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&out[2].u), across);
+    _mm_storeh_pi(reinterpret_cast<__m64*>(&out[3].u), edge);
+#else
+    for (int i = 0; i < 4; ++i) {
+        out[i].u = edges[(i & 1) * 2];
+        out[i].v = edges[(i & 2) + 1];
+    }
+#endif
+    b.quad_count = count + 1;
+    if (count + 1 == kQuadsPerBatch) Flush();
 }
 
 // Binds `texture` (null: none; always none in the overdraw view) to stage 0,

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "render/draw_batcher.h"
+
 namespace mirvo::render {
 
 DrawState g_draw_state;
@@ -61,9 +63,10 @@ void SetColorRedFirst(float red, float green, float blue) {
 }
 
 void SetAlpha(float alpha) {
-    if (!(alpha >= 0.0f)) alpha = 0.0f;  // also catches NaN
+    if (!(alpha > 0.0f)) alpha = 0.0f;  // also catches NaN, and makes -0 into 0
     if (alpha > 1.0f) alpha = 1.0f;
     g_draw_state.alpha = alpha;
+    update_inline_quads();
     g_draw_state.packed_colour =
         (g_draw_state.packed_colour & 0x00FFFFFFu) | (channel(alpha) << 24);
     restore_template_colour();

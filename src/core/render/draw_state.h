@@ -2,6 +2,7 @@
 // order and written into the quad template's four vertices.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "mirvo/records.h"
@@ -10,9 +11,14 @@ namespace mirvo::render {
 
 struct DrawState {
     float red = 1, green = 1, blue = 1;
-    float alpha = 1;
+    float alpha = 1;                      // 0 to 1; never -0, so that alpha > 0 is any bit set
     uint32_t packed_colour = 0xFFFFFFFF;  // bytes in the vertex colour order, alpha fourth
-    Vertex quad_template[4] = {};
+    // The colour and depth of every corner start as the packed colour and the
+    // batcher's depth (0.5), so a quad drawn before the first frame is opaque white.
+    Vertex quad_template[4] = {{0, 0, 0.5f, 0xFFFFFFFF, 0, 0},
+                               {0, 0, 0.5f, 0xFFFFFFFF, 0, 0},
+                               {0, 0, 0.5f, 0xFFFFFFFF, 0, 0},
+                               {0, 0, 0.5f, 0xFFFFFFFF, 0, 0}};
     bool blue_first = true;  // the bound renderer's vertex colour order
 };
 
@@ -22,6 +28,12 @@ inline DrawState& draw_state() {
     return g_draw_state;
 }
 void reset_draw_state();
+
+// FillRect and DrawBitmap draw only while alpha is above 0; alpha lies in 0..1 and
+// is never -0, so that is any bit of it set.
+inline bool alpha_visible() {
+    return std::bit_cast<uint32_t>(g_draw_state.alpha) != 0;
+}
 
 // Interface slot 102 in its two packings: blue, green, red in bytes 0 to 2 (for
 // renderers that answer a nonzero vertex colour order, and before one is bound),

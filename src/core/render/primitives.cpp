@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
@@ -81,13 +82,14 @@ void draw_line(const Vertex& from, const Vertex& to) {
 }  // namespace
 
 void DrawBitmap(Bitmap* bitmap, float x, float y) {
-    DrawState& state = draw_state();
-    if (!drawable(bitmap) || !(state.alpha > 0.0f)) return;
-    Vertex* quad = state.quad_template;
-    set_rectangle(quad, x, y, static_cast<float>(bitmap->width),
-                  static_cast<float>(bitmap->height));
-    set_bitmap_coordinates(quad, bitmap);
-    add_quad(bitmap->hw.renderer_data);
+    if (!drawable(bitmap)) return;  // and nothing at alpha 0, as for FillRect
+    // u_left, v_top, u_right, v_bottom lie one after another in the record.
+    static_assert(offsetof(BitmapHardwareData, v_bottom) ==
+                  offsetof(BitmapHardwareData, u_left) + 3 * sizeof(float));
+    const auto* edges = reinterpret_cast<const float*>(reinterpret_cast<const char*>(&bitmap->hw) +
+                                                       offsetof(BitmapHardwareData, u_left));
+    add_rectangle_quad(bitmap->hw.renderer_data, x, y, static_cast<float>(bitmap->width),
+                       static_cast<float>(bitmap->height), edges);
 }
 
 void DrawBitmapRotated(Bitmap* bitmap, float center_x, float center_y, float angle, float scale) {
@@ -153,12 +155,8 @@ void DrawBitmapPart(Bitmap* bitmap, float x, float y, float start_x, float start
 }
 
 void FillRect(float x, float y, float width, float height) {
-    DrawState& state = draw_state();
-    if (!(state.alpha > 0.0f)) return;
-    Vertex* quad = state.quad_template;
-    set_rectangle(quad, x, y, width, height);
-    set_texture_rectangle(quad, 0.5f, 0.5f, 0.5f, 0.5f);
-    add_quad(nullptr);
+    static constexpr float kCentre[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    add_rectangle_quad(nullptr, x, y, width, height, kCentre);
 }
 
 void DrawLine(float x1, float y1, float x2, float y2) {
@@ -176,7 +174,9 @@ void DrawLineVertices(const Vertex* vertices) {
 
 void DrawTriangles(Bitmap* bitmap, const Vertex* vertices, int32_t vertex_count,
                    const uint16_t* indices, int32_t index_count) {
-    if (!batch_ready()) return;
+    // A bitmap that is not drawable (loading, hibernated) draws nothing, as in every
+    // other primitive; only no bitmap at all means untextured triangles.
+    if (!batch_ready() || (bitmap != nullptr && !drawable(bitmap))) return;
     Flush();
     bind_texture(bitmap != nullptr ? bitmap->hw.renderer_data : nullptr);
     for (const auto& [what, count] :
@@ -203,6 +203,7 @@ void DrawTriangles(Bitmap* bitmap, const Vertex* vertices, int32_t vertex_count,
     ops.DrawIndexed(renderer, b.triangle_vertices, vertex_count, b.triangle_indices,
                     index_count / 3);
     b.write_pointer = ops.LockVertexBuffer(renderer, b.ring[b.ring_position]);
+    update_inline_quads();
     b.triangle_count += index_count / 3;
     b.batch_count += 1;
     Flush();

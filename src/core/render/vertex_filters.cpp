@@ -2,6 +2,8 @@
 // not run until the null entry is popped.
 #include "render/vertex_filters.h"
 
+#include "render/draw_batcher.h"
+
 namespace mirvo::render {
 
 VertexFilterStack g_vertex_filters;
@@ -12,12 +14,14 @@ void PushVertexFilter(VertexFilterCallback callback, void* user_data) {
     ++stack.top;
     stack.entries[stack.top] = {callback, user_data};
     if (callback == nullptr) stack.first_active = stack.top + 1;
+    update_inline_quads();
 }
 
 void PopVertexFilter() {
     VertexFilterStack& stack = g_vertex_filters;
     if (stack.top < 0) return;
     const int32_t removed = stack.top--;
+    update_inline_quads();
     if (removed > stack.first_active) return;
     // The removed entry hid the ones below it (or was the first active one): the
     // nearest null callback below now decides what is active.
@@ -37,6 +41,7 @@ bool8 RemoveVertexFilter(VertexFilterCallback callback, void* user_data) {
         if (entry.callback != callback || entry.user_data != user_data) continue;
         for (int32_t j = i; j < stack.top; ++j) stack.entries[j] = stack.entries[j + 1];
         stack.entries[stack.top--] = {};
+        update_inline_quads();
         return 1;
     }
     return 0;
@@ -55,6 +60,7 @@ void ApplyVertexFilter(Vertex* vertex) {
 
 void reset_vertex_filters() {
     g_vertex_filters = VertexFilterStack{};
+    update_inline_quads();
 }
 int32_t vertex_filter_top() {
     return g_vertex_filters.top;

@@ -13,6 +13,7 @@
 #include "program.h"
 #include "records.h"
 #include "core_context.h"
+#include "image_loader.h"
 #include "types.h"
 
 #endif

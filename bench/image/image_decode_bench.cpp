@@ -5,7 +5,8 @@
 // order (the harder case: the swizzle must come free); the peers decode with the
 // fewest calls into R, G, B, A: libpng with expand, strip-16, filler and
 // png_read_image; libjpeg-turbo with JCS_EXT_RGBA. Both decode the same bytes from
-// memory. Before timing, the decoded pictures are compared.
+// memory. Before timing, the decoded pictures are compared. Times are CPU times (the
+// machine is shared), medians of interleaved repetitions.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <png.h>
@@ -211,7 +212,7 @@ int main(int argc, char** argv) {
                 state.SetItemsProcessed(int64_t(state.iterations()));
                 state.counters["MP/s"] = benchmark::Counter(double(state.iterations()) * megapixels,
                                                             benchmark::Counter::kIsRate);
-            })->Unit(benchmark::kMillisecond)->UseRealTime();
+            })->Unit(benchmark::kMillisecond);
         };
         add(std::string("png_bare/") + p.name, [](const Picture& q) { return bare_png(q.png); });
         add(std::string("png_mirvo/") + p.name, [](const Picture& q) { return ours(mirvo::image::decode_png, q.png); });

@@ -186,7 +186,7 @@ bool decode_png(Bitmap* bitmap, const uint8_t* data, size_t size, PixelOrder ord
     d.png = png_create_read_struct(png_get_libpng_ver(nullptr), nullptr, nullptr, nullptr);
     if (d.png != nullptr) d.info = png_create_info_struct(d.png);
     MemoryReader reader{data, size, 0};
-    bool decoded = false;
+    volatile bool decoded = false;  // read after a jump back
     if (d.info != nullptr) {
         png_set_read_fn(d.png, &reader, read_from_memory);
         ignore_other_chunks(d.png);

@@ -1,10 +1,12 @@
-// Resource release at shutdown. Until the bitmap, sound and font tables exist
-// there is nothing to release.
+// Resource release at shutdown: the bitmap table now; sounds and fonts arrive with
+// their managers.
 #include "resources/resource_release.h"
+
+#include "resources/bitmap_manager.h"
 
 namespace mirvo::resources {
 
-void release_all_bitmaps() {}
+void release_all_bitmaps() { release_bitmap_table(); }
 void release_all_sounds() {}
 void release_all_fonts() {}
 

@@ -12,6 +12,7 @@
 #include "render/render_targets.h"
 #include "render/transforms.h"
 #include "render/vertex_filters.h"
+#include "resources/bitmap_manager.h"
 #include "runtime/lifecycle.h"
 #include "runtime/log.h"
 #include "runtime/resolution.h"
@@ -79,4 +80,14 @@
     BIND(SetRenderStateb, mirvo::render::SetRenderStateb) \
     BIND(SetRenderStatef, mirvo::render::SetRenderStatef) \
     BIND(SetRenderStatei, mirvo::render::SetRenderStatei) \
+    BIND(GetBitmap, mirvo::resources::GetBitmap)    \
+    BIND(GetBitmapEx, mirvo::resources::GetBitmapEx) \
+    BIND(LoadBitmap, mirvo::resources::LoadBitmap)  \
+    BIND(ReleaseBitmap, mirvo::resources::ReleaseBitmap) \
+    BIND(SaveBitmap, mirvo::resources::SaveBitmap)  \
+    BIND(RefreshBitmap, mirvo::resources::RefreshBitmap) \
+    BIND(ResizeBitmap, mirvo::resources::ResizeBitmap) \
+    BIND(SetBitmapCacheMode, mirvo::resources::SetBitmapCacheMode) \
+    BIND(CreateBitmap, mirvo::resources::CreateBitmap) \
+    BIND(SetBitmapFrame, mirvo::resources::SetBitmapFrame) \
     MV_FS_BINDINGS(BIND)

@@ -11,6 +11,7 @@
 #include <string.h>
 
 #include "hello_sound.h"
+#include "hello_images.h"
 #include "mirvo/mirvo.h"
 
 /* The scene is laid out on a 640x480 canvas, fitted into whatever size the window has. */
@@ -391,6 +392,7 @@ static bool8 hello_init(void) {
     read_command_line(prog->command_line);
     mv->Print("hello: init, %ld frames wanted (0: until closed)", frames_wanted);
     hello_sound_init(mv);
+    hello_images_init(mv);
     return 1;
 }
 
@@ -441,6 +443,10 @@ static void hello_render(float seconds) {
     step(seconds);
     place_canvas();
 
+    /* With a frame count every run shows the same: the panorama is ready from frame 1. */
+    if (frames_wanted > 0 && frames_done == 0) hello_images_wait();
+    hello_images_prepare(clock_seconds);
+
     /* The frame leaves the screen as it was: start from black. */
     mv->Clear(0x000000u, 0, 0);
     push_placement(canvas_x, canvas_y, 0.0f, canvas_scale);
@@ -449,6 +455,7 @@ static void hello_render(float seconds) {
     draw_panel(20.0f, 60.0f, 280.0f, 240.0f);
     draw_panel(340.0f, 60.0f, 280.0f, 240.0f);
     draw_panel(20.0f, 320.0f, 600.0f, 140.0f);
+    hello_images_draw(clock_seconds);
     draw_colour_wheel();
     draw_lights();
     draw_glass();
@@ -487,6 +494,7 @@ static void hello_exit(void) {
         mv->Print("hello: screenshot '%s': %s", screenshot_name,
                   result != NULL ? result : "(null)");
     }
+    hello_images_exit();
 }
 
 MV_EXPORT bool8 MV_GetProgramInterface(ProgramInterface* record, int32_t api_version) {

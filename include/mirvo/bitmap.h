@@ -31,6 +31,16 @@ typedef struct BitmapHardwareData {
 #define MV_BITMAP_RENDER_TARGET 4
 #define MV_BITMAP_FETCHED_ONCE 8
 
+/* Values of Bitmap.cache_mode, and the flags GetBitmapEx and LoadBitmap take:
+   keep the pixels (2), keep the renderer's copy (4), both (6), or nothing (0: the
+   bitmap hibernates). MV_CACHE_UNSET marks a record no mode was applied to yet;
+   MV_CACHE_QUERY is a flag only: find a bitmap without creating or counting it. */
+#define MV_CACHE_NOTHING 0
+#define MV_CACHE_PIXELS 2
+#define MV_CACHE_RENDERER 4
+#define MV_CACHE_QUERY 16
+#define MV_CACHE_UNSET 0xFF
+
 /* Values of Bitmap.state. */
 #define MV_BITMAP_RELEASED 0
 #define MV_BITMAP_CREATED 1
@@ -78,6 +88,7 @@ MV_STATIC_ASSERT(offsetof(BitmapHardwareData, texture_width) == 20,
 MV_STATIC_ASSERT(offsetof(BitmapHardwareData, renderer_data) == 28,
                  "BitmapHardwareData.renderer_data");
 MV_STATIC_ASSERT(sizeof(Bitmap) == 128, "Bitmap is 128 bytes");
+MV_STATIC_ASSERT(offsetof(Bitmap, name) == 0, "Bitmap.name");
 MV_STATIC_ASSERT(offsetof(Bitmap, ref_count) == 6, "Bitmap.ref_count");
 MV_STATIC_ASSERT(offsetof(Bitmap, cache_mode) == 8, "Bitmap.cache_mode");
 MV_STATIC_ASSERT(offsetof(Bitmap, lock) == 12, "Bitmap.lock");
@@ -85,6 +96,8 @@ MV_STATIC_ASSERT(offsetof(Bitmap, source_path) == 20, "Bitmap.source_path");
 MV_STATIC_ASSERT(offsetof(Bitmap, width) == 24, "Bitmap.width");
 MV_STATIC_ASSERT(offsetof(Bitmap, pixels) == 32, "Bitmap.pixels");
 MV_STATIC_ASSERT(offsetof(Bitmap, pixel_width) == 36, "Bitmap.pixel_width");
+MV_STATIC_ASSERT(offsetof(Bitmap, height) == 28, "Bitmap.height");
+MV_STATIC_ASSERT(offsetof(Bitmap, pixel_height) == 40, "Bitmap.pixel_height");
 MV_STATIC_ASSERT(offsetof(Bitmap, flags) == 48, "Bitmap.flags");
 MV_STATIC_ASSERT(offsetof(Bitmap, state) == 50, "Bitmap.state");
 MV_STATIC_ASSERT(offsetof(Bitmap, pack_mode) == 52, "Bitmap.pack_mode");
@@ -95,6 +108,9 @@ MV_STATIC_ASSERT(offsetof(Bitmap, atlas) == 68, "Bitmap.atlas");
 MV_STATIC_ASSERT(offsetof(Bitmap, current_frame) == 72, "Bitmap.current_frame");
 MV_STATIC_ASSERT(offsetof(Bitmap, frame_rate) == 76, "Bitmap.frame_rate");
 MV_STATIC_ASSERT(offsetof(Bitmap, hw) == 96, "Bitmap.hw");
+MV_STATIC_ASSERT(offsetof(BitmapHardwareData, v_bottom) == 16, "BitmapHardwareData.v_bottom");
+MV_STATIC_ASSERT(offsetof(BitmapHardwareData, texture_height) == 24,
+                 "BitmapHardwareData.texture_height");
 #endif
 
 MV_END_DECLS

@@ -14,6 +14,7 @@
 #include "records.h"
 #include "sound.h"
 #include "core_context.h"
+#include "image_loader.h"
 #include "types.h"
 
 #endif

@@ -28,3 +28,11 @@ int use_headers(ProgramInterface* prog) {
     prog->core->Log(MV_LEVEL_WARNING, "level %d", MV_LOCK_PRINT);
     return prog->core->ShaderTable != 0;
 }
+
+#if !MV_LAYOUT_32
+MV_STATIC_ASSERT(offsetof(Bitmap, ref_count) < offsetof(Bitmap, cache_mode), "order");
+MV_STATIC_ASSERT(offsetof(Bitmap, lock) % 8 == 0 && offsetof(Bitmap, pixels) % 8 == 0,
+                 "pointers are naturally aligned");
+MV_STATIC_ASSERT(offsetof(Bitmap, frame_rate) < offsetof(Bitmap, hw), "order");
+MV_STATIC_ASSERT(offsetof(BitmapHardwareData, renderer_data) % 8 == 0, "aligned handle");
+#endif

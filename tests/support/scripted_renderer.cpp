@@ -53,7 +53,7 @@ bool8 is_supported(RendImp*) {
     return 1;
 }
 bool8 any_thread(RendImp*) {
-    return 0;
+    return g_script.upload_from_any_thread ? 1 : 0;
 }
 const char* description(RendImp*) {
     return g_script.description.c_str();
@@ -87,13 +87,40 @@ bool8 set_target(RendImp*, Bitmap* target) {
     return g_script.target_answer ? 1 : 0;
 }
 void refresh_target(RendImp*, Bitmap*) {}
+uintptr_t g_next_texture = 1;
+
+// A texture is a token never dereferenced: a distinct value per texture.
+void* new_texture(Bitmap* bitmap) {
+    void* token = reinterpret_cast<void*>(uintptr_t{0x10000} * g_next_texture++);
+    g_script.live_textures[token] = bitmap->name != nullptr ? bitmap->name : "";
+    return token;
+}
 void create_target(RendImp*, Bitmap* bitmap) {
     record("CreateRenderTarget(%s)", bitmap->name);
+    bitmap->hw.renderer_data = new_texture(bitmap);
+    bitmap->hw.texture_width = bitmap->width;
+    bitmap->hw.texture_height = bitmap->height;
 }
-bool8 upload(RendImp*, Bitmap*) {
+bool8 upload(RendImp*, Bitmap* bitmap) {
+    record("UploadBitmap(%s)", bitmap->name);
+    if (g_script.on_upload) g_script.on_upload();
+    const int32_t limit = g_script.max_texture_size;
+    if (limit > 0 && (bitmap->pixel_width > limit || bitmap->pixel_height > limit)) return 0;
+    ++g_script.uploads;
+    bitmap->hw.renderer_data = new_texture(bitmap);
+    bitmap->hw.u_right = bitmap->hw.v_bottom = 1.0f;
+    bitmap->hw.texture_width = bitmap->pixel_width;
+    bitmap->hw.texture_height = bitmap->pixel_height;
     return 1;
 }
-void free_data(RendImp*, BitmapHardwareData*) {}
+void free_data(RendImp*, BitmapHardwareData* hw) {
+    if (g_script.live_textures.erase(hw->renderer_data) > 0) {
+        ++g_script.frees;
+        record("FreeBitmapData(%dx%d)", hw->texture_width, hw->texture_height);
+    } else {
+        ++g_script.bad_frees;
+    }
+}
 void on_shader(RendImp*, Shader*) {}
 void shader_parameter(RendImp*, uint32_t, uint32_t, uint32_t) {}
 void shaded(RendImp*, Bitmap*, const Vertex*) {}
@@ -342,6 +369,7 @@ void ScriptedRenderer::install_frame_hooks(CoreHarness& harness) {
 void ScriptedRenderer::reset() {
     g_buffers.clear();
     g_next_buffer_id = 0;
+    g_next_texture = 1;
     g_script = ScriptedRenderer{};
 }
 

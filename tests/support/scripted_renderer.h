@@ -49,6 +49,16 @@ struct ScriptedRenderer {
     // The contents of the last index buffer made with 384 entries, as unlocked.
     std::vector<uint16_t> quad_indices;
     int32_t live_buffers = 0;
+    // Textures: UploadBitmap and CreateRenderTarget make one (a token in
+    // renderer_data), FreeBitmapData frees it; a free of anything else is counted in
+    // bad_frees. Uploads larger than max_texture_size (0: any size) are refused.
+    int32_t max_texture_size = 0;
+    bool upload_from_any_thread = false;  // what CanUploadFromAnyThread answers
+    int32_t uploads = 0;
+    int32_t frees = 0;
+    int32_t bad_frees = 0;
+    std::map<void*, std::string> live_textures;  // token -> bitmap name
+    std::function<void()> on_upload;             // called by each UploadBitmap
 
     // Makes this the renderer the harness's game names ("ri_test.dll"), answering
     // red-first vertex colours.

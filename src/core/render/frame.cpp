@@ -18,6 +18,7 @@
 #include "render/render_targets.h"
 #include "render/renderer_init.h"
 #include "render/transforms.h"
+#include "resources/resource_queue.h"
 #include "runtime/core_state.h"
 #include "runtime/interface_table.h"
 #include "runtime/log.h"
@@ -220,9 +221,11 @@ void MVI_Frame(int32_t elapsed_ms) {
     services::leave_core_lock(MV_LOCK_MAIN_LOOP);
     services::enter_core_lock(MV_LOCK_MAIN_LOOP);
 
-    if (state.reinit_pending) ApplyReInit();
-    // Otherwise, with the renderer ready, the resource queue gets its 50 ms service
-    // window here once it exists.
+    if (state.reinit_pending) {
+        ApplyReInit();
+    } else if (state.renderer_ready) {
+        resources::ServiceResourceQueue();  // at most about 50 ms of uploads
+    }
     runtime::UpdateScreenScaling();
     runtime::show_pending_popups();
     if (transform_depth() > 0)

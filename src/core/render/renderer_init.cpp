@@ -49,6 +49,8 @@ void restore_bitmaps(RendImp* renderer) {
         }
         if (bitmap->flags & MV_BITMAP_RENDER_TARGET) {
             renderer->ops->CreateRenderTarget(renderer, bitmap);
+            // Marked like an upload, so that the texture is freed like any other.
+            if (bitmap->hw.renderer_data != nullptr) bitmap->hw.loaded = 1;
             if (prog != nullptr && prog->event != nullptr) {
                 CoreEvent event{};
                 event.type = MV_EVENT_TARGET_RECREATED;

@@ -1,10 +1,12 @@
-// Resource release at shutdown. Until the bitmap and font tables exist there is
-// nothing of theirs to release; sounds release theirs in sounds.cpp.
+// Resource release at shutdown: the bitmap table; sounds release theirs in
+// sounds.cpp; fonts arrive with their manager.
 #include "resources/resource_release.h"
+
+#include "resources/bitmap_manager.h"
 
 namespace mirvo::resources {
 
-void release_all_bitmaps() {}
+void release_all_bitmaps() { release_bitmap_table(); }
 void release_all_fonts() {}
 
 }  // namespace mirvo::resources

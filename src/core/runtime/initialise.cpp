@@ -7,6 +7,7 @@
 #include "platform/main_window.h"
 #include "render/render_targets.h"
 #include "render/renderer_init.h"
+#include "resources/bitmap_manager.h"
 #include "runtime/boot_config.h"
 #include "runtime/core_state.h"
 #include "runtime/features.h"
@@ -29,6 +30,7 @@ bool initialise() {
         return false;
     }
 
+    resources::install_bitmap_residents();
     if (!render::InitRenderer()) {
         Log(MV_LEVEL_ERROR,
             "Unable to initialize the renderer ('%s'). Tried all listed renderers but was unable "

@@ -13,6 +13,7 @@
 #include "render/transforms.h"
 #include "render/vertex_filters.h"
 #include "resources/sounds.h"
+#include "resources/bitmap_manager.h"
 #include "runtime/lifecycle.h"
 #include "runtime/log.h"
 #include "runtime/resolution.h"
@@ -103,4 +104,14 @@
     BIND(SetMusicLooping, mirvo::resources::SetMusicLooping) \
     BIND(GetPlayingMusic, mirvo::resources::GetPlayingMusic) \
     BIND(SlideMusicVolume, mirvo::resources::SlideMusicVolume) \
+    BIND(GetBitmap, mirvo::resources::GetBitmap)    \
+    BIND(GetBitmapEx, mirvo::resources::GetBitmapEx) \
+    BIND(LoadBitmap, mirvo::resources::LoadBitmap)  \
+    BIND(ReleaseBitmap, mirvo::resources::ReleaseBitmap) \
+    BIND(SaveBitmap, mirvo::resources::SaveBitmap)  \
+    BIND(RefreshBitmap, mirvo::resources::RefreshBitmap) \
+    BIND(ResizeBitmap, mirvo::resources::ResizeBitmap) \
+    BIND(SetBitmapCacheMode, mirvo::resources::SetBitmapCacheMode) \
+    BIND(CreateBitmap, mirvo::resources::CreateBitmap) \
+    BIND(SetBitmapFrame, mirvo::resources::SetBitmapFrame) \
     MV_FS_BINDINGS(BIND)

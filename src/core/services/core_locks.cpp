@@ -50,6 +50,8 @@ void leave_core_lock(int id) {
     if (Mutex* mutex = lock_of(id)) mutex->lock.unlock();
 }
 
+Mutex* core_lock_record(int id) { return lock_of(id); }
+
 const char* core_lock_name(int id) {
     return id >= 0 && id < MV_CORE_LOCK_COUNT ? kNames[id] : "UNKNOWN";
 }

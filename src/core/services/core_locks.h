@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+struct Mutex;
+
 namespace mirvo::services {
 
 // Created in id order during pre-initialisation and destroyed at shutdown; before
@@ -12,6 +14,10 @@ void destroy_core_locks();
 void enter_core_lock(int id);
 void leave_core_lock(int id);
 const char* core_lock_name(int id);  // "UNKNOWN" for other ids
+// The lock record of a core lock, for records that hold it as their own lock (every
+// bitmap starts with SHARED_BITMAP); null before the locks exist. A record stays
+// valid for the whole process.
+Mutex* core_lock_record(int id);
 
 // Holds a core lock for a scope.
 class CoreLockGuard {

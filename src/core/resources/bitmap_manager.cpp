@@ -1,0 +1,631 @@
+// The bitmap table and its slots. Core lock GET_BITMAP guards the table, the used
+// count and the counts; each bitmap's own lock guards its pixels, frames and renderer
+// data. Lookups leave GET_BITMAP before a file is loaded, so a slow file does not hold
+// up other lookups.
+#include "resources/bitmap_manager.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "fs/open_files.h"
+#include "image/image_loaders.h"
+#include "image/image_resize.h"
+#include "mirvo/backends.h"
+#include "mirvo/core_locks.h"
+#include "platform/implementation_libraries.h"
+#include "render/draw_batcher.h"
+#include "render/render_targets.h"
+#include "render/renderer_residents.h"
+#include "resources/resource_queue.h"
+#include "runtime/core_state.h"
+#include "runtime/features.h"
+#include "runtime/log.h"
+#include "services/core_locks.h"
+#include "services/named_mutexes.h"
+#include "services/threads.h"
+
+namespace mirvo::resources {
+
+using runtime::Log;
+using runtime::Popup;
+using runtime::Print;
+
+namespace {
+
+Bitmap g_table[kBitmapTableSize];
+int32_t g_used = 0;
+int16_t g_default_cache_mode = MV_CACHE_RENDERER;
+int16_t g_default_pack_mode = 2;
+
+bool placeholder(const Bitmap* bitmap) { return bitmap->name != nullptr && bitmap->name[0] == '!'; }
+
+bool counting() {
+    const ProgramInterface* prog = runtime::program();
+    return prog != nullptr && prog->reference_counting;
+}
+
+bool developer_mode() {
+    const ProgramInterface* prog = runtime::program();
+    return prog != nullptr && prog->developer_mode;
+}
+
+bool printing_counts() { return runtime::core().print_reference_count_changes; }
+
+Mutex* shared_lock() { return services::core_lock_record(MV_LOCK_SHARED_BITMAP); }
+
+void lock_bitmap(Bitmap* bitmap) {
+    if (bitmap->lock != nullptr) services::LockMutex(bitmap->lock);
+}
+void unlock_bitmap(Bitmap* bitmap) {
+    if (bitmap->lock != nullptr) services::UnlockMutex(bitmap->lock);
+}
+
+char* copy_text(const char* text) {
+    const size_t length = std::strlen(text);
+    char* copy = static_cast<char*>(std::malloc(length + 1));
+    if (copy != nullptr) std::memcpy(copy, text, length + 1);
+    return copy;
+}
+
+// Under GET_BITMAP.
+Bitmap* find_used(const char* name) {
+    for (int32_t i = 0; i < g_used; ++i)
+        if (g_table[i].name != nullptr && std::strcmp(g_table[i].name, name) == 0) return &g_table[i];
+    return nullptr;
+}
+
+// The entry a new bitmap takes: the first free one below the used count, else the
+// one at it; kBitmapTableSize when the table is full. Under GET_BITMAP.
+int32_t free_index() {
+    for (int32_t i = 0; i < g_used; ++i)
+        if (g_table[i].name == nullptr) return i;
+    return g_used;
+}
+
+// A fresh record with one reference. Under GET_BITMAP.
+bool initialise_record(Bitmap* bitmap, const char* name) {
+    std::memset(bitmap, 0, sizeof *bitmap);
+    bitmap->name = copy_text(name);
+    if (bitmap->name == nullptr) return false;
+    bitmap->state = MV_BITMAP_CREATED;
+    bitmap->lock = shared_lock();
+    bitmap->ref_count = 1;
+    return true;
+}
+
+// Takes an entry for a new bitmap, or shows the table-full popup. Under GET_BITMAP.
+Bitmap* claim_entry(const char* name) {
+    const int32_t index = free_index();
+    if (index >= kBitmapTableSize) {
+        Popup(MV_LEVEL_WARNING, " ! Mirvo out of free bitmaps.");
+        return nullptr;
+    }
+    Bitmap* bitmap = &g_table[index];
+    if (!initialise_record(bitmap, name)) return nullptr;
+    if (index == g_used) ++g_used;
+    return bitmap;
+}
+
+bool has_extension(const char* name) {
+    const char* slash = std::strrchr(name, '/');
+    return std::strchr(slash != nullptr ? slash + 1 : name, '.') != nullptr;
+}
+
+bool ends_with_bms(const char* name) {
+    const size_t length = std::strlen(name);
+    if (length < 5) return false;
+    const char* end = name + length - 4;
+    return end[0] == '.' && (end[1] | 0x20) == 'b' && (end[2] | 0x20) == 'm' && (end[3] | 0x20) == 's';
+}
+
+bool file_opens(const std::string& path) {
+    FileHandle* file = fs::OpenFile(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    fs::CloseFile(file);
+    return true;
+}
+
+// The file behind the name: the name itself when it has an extension, else the
+// first of name + ".png", ".jpg", ".tga", ".bms" that opens (kept in source_path).
+// Empty when none does. Under the bitmap's lock.
+std::string find_file(Bitmap* bitmap) {
+    if (has_extension(bitmap->name)) return bitmap->name;
+    for (const char* extension : {".png", ".jpg", ".tga", ".bms"}) {
+        const std::string candidate = std::string(bitmap->name) + extension;
+        if (!file_opens(candidate)) continue;
+        std::free(bitmap->source_path);
+        bitmap->source_path = copy_text(candidate.c_str());
+        return candidate;
+    }
+    return {};
+}
+
+// Frees the frames and the atlas a bitmap owns, and zeroes its renderer data. Under
+// the bitmap's lock.
+void free_frames_and_atlas(Bitmap* bitmap) {
+    if (placeholder(bitmap)) return;
+    if (bitmap->frames != nullptr) {
+        for (int32_t i = 0; i < bitmap->frame_count; ++i) {
+            Bitmap& frame = bitmap->frames[i];
+            frame.atlas = nullptr;
+            free_frames_and_atlas(&frame);
+            if (frame.same_as == nullptr) image::FreeImagePixels(&frame);
+            if (developer_mode()) std::memset(&frame, 0, sizeof frame);
+        }
+        // The bitmap only borrowed a frame's pixels.
+        bitmap->pixels = nullptr;
+        std::free(bitmap->frames);
+        bitmap->frames = nullptr;
+        bitmap->frame_count = 0;
+    }
+    std::memset(&bitmap->hw, 0, sizeof bitmap->hw);
+    if (bitmap->atlas != nullptr) {
+        Bitmap* atlas = bitmap->atlas;
+        bitmap->atlas = nullptr;
+        image::FreeImagePixels(atlas);
+        free_frames_and_atlas(atlas);
+        std::free(atlas->name);
+        std::free(atlas->source_path);
+        std::free(atlas);
+    }
+}
+
+// Loads the pixels of a bitmap in state 1; other states and placeholders succeed at
+// once. Under the bitmap's lock.
+bool load_pixels(Bitmap* bitmap) {
+    if (bitmap->state != MV_BITMAP_CREATED || placeholder(bitmap)) return true;
+    const std::string path = find_file(bitmap);
+    bitmap->state = MV_BITMAP_LOADING;
+    if (bitmap->pixels != nullptr) {
+        Log(MV_LEVEL_WARNING, "Bitmap '%s' has existing pixel data. Freeing it.\n", bitmap->name);
+        image::FreeImagePixels(bitmap);
+    }
+    bitmap->frame_rate = 30.0f;
+    bool loaded = false;
+    if (path.empty()) {
+        loaded = false;
+    } else if (path.rfind("http://", 0) == 0) {
+        // Downloads arrive with the HTTP client; until then such a name is a missing file.
+        loaded = false;
+    } else if (ends_with_bms(path.c_str()) || path.find('*') != std::string::npos) {
+        Log(MV_LEVEL_WARNING, "Bitmap sequences are not available yet: '%s'.", path.c_str());
+        loaded = false;
+    } else {
+        loaded = image::LoadImage(bitmap, path.c_str());
+    }
+    bitmap->state = MV_BITMAP_READY;
+    if (!loaded) Popup(MV_LEVEL_WARNING, "Unable to load bitmap '%s'.\n", bitmap->name);
+    return loaded;
+}
+
+// The common entry of GetBitmapEx and LoadBitmap: the name to use.
+const char* entry_name(const char* name) {
+    if (name == nullptr) return "!NONE";
+    if (name[0] == '/') {
+        Popup(MV_LEVEL_WARNING, "Bitmap '%s' name path starting with '/'. Not allowed.", name);
+        return name + 1;
+    }
+    return name;
+}
+
+// The last steps of a new bitmap of GetBitmapEx and LoadBitmap; the caller holds
+// the bitmap's lock, which this leaves.
+void finish_new_bitmap(Bitmap* bitmap, int32_t flags, bool fetched_once) {
+    bitmap->cache_mode = 0;
+    bitmap->pack_mode = g_default_pack_mode;
+    if (flags != 0) {
+        if (printing_counts()) Print("'%s' ref count = 1", bitmap->name);
+        unlock_bitmap(bitmap);
+        SetBitmapCacheMode(bitmap, flags);
+        SetBitmapFrame(bitmap, 0);
+        return;
+    }
+    bitmap->ref_count = 0;
+    if (fetched_once) bitmap->flags &= static_cast<uint8_t>(~MV_BITMAP_FETCHED_ONCE);
+    if (printing_counts()) Print("'%s' ref count = 0 (CACHE_NOTHING)", bitmap->name);
+    unlock_bitmap(bitmap);
+}
+
+// Frees everything of a bitmap and clears its entry. Under GET_BITMAP.
+void full_release(Bitmap* bitmap) {
+    if (bitmap->state == MV_BITMAP_RELEASED) {
+        Log(MV_LEVEL_WARNING, "Trying to release null bitmap.");
+        return;
+    }
+    Mutex* lock = bitmap->lock;
+    if (lock != nullptr) services::LockMutex(lock);
+    bitmap->state = MV_BITMAP_RELEASED;
+    DropHardwareData(bitmap);
+    FreePixels(bitmap);
+    free_frames_and_atlas(bitmap);
+    std::free(bitmap->source_path);
+    bitmap->source_path = nullptr;
+    std::free(bitmap->name);
+    bitmap->name = nullptr;
+    if (lock != nullptr) services::UnlockMutex(lock);
+    if (lock != nullptr && lock != shared_lock()) services::DestroyMutex(lock);
+    bitmap->lock = nullptr;
+}
+
+// SetBitmapCacheMode with the bitmap's mode and `flags` combined, the mode read under
+// its lock; only when that adds bits unless `always`. The lock is left before the call,
+// which takes GET_BITMAP (taken before a bitmap's lock, never after).
+void add_cache_flags(Bitmap* bitmap, int32_t flags, bool always) {
+    lock_bitmap(bitmap);
+    const uint8_t current = bitmap->cache_mode;
+    unlock_bitmap(bitmap);
+    const int32_t combined = flags | current;
+    if (always || combined != current) SetBitmapCacheMode(bitmap, combined);
+}
+
+class BitmapResidents final : public render::RendererResidents {
+  public:
+    int32_t bitmap_capacity() override { return g_used; }
+    Bitmap* bitmap_entry(int32_t index) override { return resources::bitmap_entry(index); }
+    bool queued_for_upload(Bitmap* bitmap) override { return resources::queued_for_upload(bitmap); }
+    void set_cache_mode(Bitmap* bitmap, uint8_t mode) override { SetBitmapCacheMode(bitmap, mode); }
+    void set_frame(Bitmap* bitmap, int32_t frame) override { SetBitmapFrame(bitmap, frame); }
+    void drop_hardware_data(Bitmap* bitmap) override { DropHardwareData(bitmap); }
+    int32_t font_capacity() override { return 0; }
+    Font* font_entry(int32_t) override { return nullptr; }
+    bool font_has_name(Font*) override { return false; }
+    void recreate_font_atlas(Font*) override {}
+    Bitmap* font_atlas(Font*) override { return nullptr; }
+    void free_on_renderer(Bitmap* bitmap) override { MVI_CallRendererToFreeBitmap(&bitmap->hw); }
+};
+
+BitmapResidents g_residents;
+
+}  // namespace
+
+Bitmap* GetBitmap(const char* name) { return GetBitmapEx(name, g_default_cache_mode); }
+
+Bitmap* GetBitmapEx(const char* name, int32_t flags) {
+    name = entry_name(name);
+    services::enter_core_lock(MV_LOCK_GET_BITMAP);
+    if (Bitmap* bitmap = find_used(name)) {
+        services::leave_core_lock(MV_LOCK_GET_BITMAP);
+        if (flags == MV_CACHE_QUERY) return bitmap;
+        if (flags != 0 && !placeholder(bitmap)) {
+            services::CoreLockGuard table(MV_LOCK_GET_BITMAP);
+            if (!(bitmap->flags & MV_BITMAP_FETCHED_ONCE) && bitmap->name != nullptr) {
+                ++bitmap->ref_count;
+                bitmap->flags |= MV_BITMAP_FETCHED_ONCE;
+                if (printing_counts()) Print("'%s' ref count++ (GetBitmap): now %d", bitmap->name, bitmap->ref_count);
+            }
+        }
+        add_cache_flags(bitmap, flags, false);
+        return bitmap;
+    }
+    if (flags == MV_CACHE_QUERY) {
+        services::leave_core_lock(MV_LOCK_GET_BITMAP);
+        return nullptr;
+    }
+    Print("..caching bitmap '%s'", name);
+    Bitmap* bitmap = claim_entry(name);
+    if (bitmap == nullptr) {
+        services::leave_core_lock(MV_LOCK_GET_BITMAP);
+        return nullptr;
+    }
+    bitmap->flags = MV_BITMAP_RELOADABLE | MV_BITMAP_FETCHED_ONCE;
+    lock_bitmap(bitmap);
+    services::leave_core_lock(MV_LOCK_GET_BITMAP);
+    finish_new_bitmap(bitmap, flags, true);
+    return bitmap;
+}
+
+Bitmap* LoadBitmap(const char* name, int32_t flags) {
+    name = entry_name(name);
+    services::enter_core_lock(MV_LOCK_GET_BITMAP);
+    if (Bitmap* bitmap = find_used(name)) {
+        if (flags == MV_CACHE_QUERY) {
+            services::leave_core_lock(MV_LOCK_GET_BITMAP);
+            return bitmap;
+        }
+        if (flags != 0 && !placeholder(bitmap)) {
+            ++bitmap->ref_count;
+            if (printing_counts()) Print("'%s' ref count++: now %d", bitmap->name, bitmap->ref_count);
+            if (bitmap->ref_count > kReferenceCap) {
+                bitmap->ref_count = kReferenceCap;
+                Popup(MV_LEVEL_WARNING, "Bitmap '%s' reference count suspiciously high: capping at %d.", bitmap->name,
+                      kReferenceCap);
+            }
+        }
+        services::leave_core_lock(MV_LOCK_GET_BITMAP);
+        add_cache_flags(bitmap, flags, true);
+        return bitmap;
+    }
+    if (flags == MV_CACHE_QUERY) {
+        services::leave_core_lock(MV_LOCK_GET_BITMAP);
+        return nullptr;
+    }
+    Print("..caching bitmap '%s'", name);
+    Bitmap* bitmap = claim_entry(name);
+    if (bitmap == nullptr) {
+        services::leave_core_lock(MV_LOCK_GET_BITMAP);
+        return nullptr;
+    }
+    bitmap->flags = MV_BITMAP_RELOADABLE;
+    services::leave_core_lock(MV_LOCK_GET_BITMAP);
+    lock_bitmap(bitmap);
+    finish_new_bitmap(bitmap, flags, false);
+    return bitmap;
+}
+
+void SetBitmapCacheMode(Bitmap* bitmap, int32_t flags) {
+    if (bitmap == nullptr) return;
+    bool hibernated_count;
+    {
+        services::CoreLockGuard table(MV_LOCK_GET_BITMAP);
+        if (bitmap->name == nullptr || placeholder(bitmap) || bitmap->same_as != nullptr) return;
+        hibernated_count = counting() && bitmap->ref_count <= 0;
+    }
+    const uint8_t mode = static_cast<uint8_t>(flags);
+    lock_bitmap(bitmap);
+    if (mode == bitmap->cache_mode) {
+        unlock_bitmap(bitmap);
+        return;
+    }
+    const bool reloadable = (bitmap->flags & MV_BITMAP_RELOADABLE) != 0;
+    if (!reloadable && bitmap->pixels == nullptr) {
+        Log(MV_LEVEL_WARNING, "Bitmap '%s' not reloadable, can't change cache mode.", bitmap->name);
+        unlock_bitmap(bitmap);
+        return;
+    }
+    if (hibernated_count) bitmap->cache_mode = mode;
+
+    const bool atlas_pixels = bitmap->atlas != nullptr && bitmap->atlas->pixels != nullptr;
+    if (reloadable && (mode & (MV_CACHE_PIXELS | MV_CACHE_RENDERER)) && bitmap->pixels == nullptr && !atlas_pixels) {
+        bitmap->state = MV_BITMAP_CREATED;
+        load_pixels(bitmap);
+    }
+    if ((mode & MV_CACHE_RENDERER) && !bitmap->hw.loaded && bitmap->pixels != nullptr) RequestUpload(bitmap);
+    if (reloadable && !(mode & MV_CACHE_PIXELS) && (bitmap->hw.loaded || !(mode & MV_CACHE_RENDERER)))
+        FreePixels(bitmap);
+    bool waiting;
+    {
+        services::CoreLockGuard queue(MV_LOCK_RESOURCE_QUEUE);
+        waiting = queued_for_upload(bitmap);
+    }
+    // A bitmap still waiting for its upload is taken out of the queue as well.
+    if ((bitmap->hw.loaded || waiting) && !(mode & MV_CACHE_RENDERER)) DropHardwareData(bitmap);
+    if (mode == 0) {
+        free_frames_and_atlas(bitmap);
+        bitmap->state = MV_BITMAP_CREATED;
+    }
+    bitmap->cache_mode = mode;
+    unlock_bitmap(bitmap);
+}
+
+void ReleaseBitmap(Bitmap* bitmap) {
+    if (bitmap == nullptr) return;
+    services::enter_core_lock(MV_LOCK_GET_BITMAP);
+    // Only a record of the table is released: anything else (a stray pointer, a
+    // record already released) gets the null-bitmap warning and nothing is freed.
+    if (!bitmap_in_table(bitmap) || bitmap->name == nullptr) {
+        services::leave_core_lock(MV_LOCK_GET_BITMAP);
+        Log(MV_LEVEL_WARNING, "Trying to release null bitmap.");
+        return;
+    }
+    if (placeholder(bitmap)) {
+        services::leave_core_lock(MV_LOCK_GET_BITMAP);
+        return;
+    }
+    services::leave_core_lock(MV_LOCK_GET_BITMAP);
+    if (services::IsMainThread() && render::current_render_target() == bitmap) {
+        Popup(MV_LEVEL_WARNING,
+              "MV_ReleaseBitmap: Releasing current render target bitmap '%s' is not allowed. Please fix your "
+              "application code to first set the render target to NULL.",
+              bitmap->name);
+        render::SetRenderTarget(nullptr);
+    }
+    services::enter_core_lock(MV_LOCK_GET_BITMAP);
+    if (bitmap->name == nullptr) {  // released by another thread meanwhile
+        services::leave_core_lock(MV_LOCK_GET_BITMAP);
+        Log(MV_LEVEL_WARNING, "Trying to release null bitmap.");
+        return;
+    }
+    if (counting()) {
+        --bitmap->ref_count;
+        if (printing_counts()) Print("ReleaseBitmap: '%s' ref count--: now %d", bitmap->name, bitmap->ref_count);
+        const bool popups = !runtime::HasFeature("DISABLE_REFERENCE_COUNT_ERROR_POPUPS");
+        if ((bitmap->flags & MV_BITMAP_FETCHED_ONCE) && bitmap->ref_count == 0 && popups)
+            Popup(MV_LEVEL_WARNING,
+                  "Releasing bitmap '%s' too many times: ref counting will get messed up. NOTE: bitmap has been "
+                  "accessed using GetBitmap which increses ref count by 1 once.",
+                  bitmap->name);
+        if (bitmap->ref_count > 0) {
+            services::leave_core_lock(MV_LOCK_GET_BITMAP);
+            return;
+        }
+        if (bitmap->ref_count == 0 && (bitmap->flags & MV_BITMAP_RELOADABLE)) {
+            Print("Hibernating bitmap '%s'..", bitmap->name);
+            services::leave_core_lock(MV_LOCK_GET_BITMAP);
+            SetBitmapCacheMode(bitmap, 0);
+            return;
+        }
+        if (bitmap->ref_count < 0) {
+            bitmap->ref_count = 0;
+            if (popups) Popup(MV_LEVEL_WARNING, "Bitmap '%s' reference count less than zero.", bitmap->name);
+            services::leave_core_lock(MV_LOCK_GET_BITMAP);
+            return;
+        }
+    }
+    Print("Releasing bitmap '%s'..", bitmap->name);
+    if (!upload_allowed_now()) {
+        services::leave_core_lock(MV_LOCK_GET_BITMAP);
+        Popup(MV_LEVEL_ERROR, "MV_ReleaseBitmap '%s' without reference counting is not possible from non-main thread.",
+              bitmap->name);
+        return;
+    }
+    full_release(bitmap);
+    services::leave_core_lock(MV_LOCK_GET_BITMAP);
+}
+
+bool8 SaveBitmap(Bitmap* bitmap, const char* path, int32_t quality) {
+    if (bitmap == nullptr) return image::SaveImage(nullptr, path, quality);
+    lock_bitmap(bitmap);
+    const bool8 saved = image::SaveImage(bitmap, path, quality);
+    unlock_bitmap(bitmap);
+    return saved;
+}
+
+void RefreshBitmap(Bitmap* bitmap) {
+    if (bitmap == nullptr || bitmap->name == nullptr || placeholder(bitmap)) return;
+    if (std::strncmp(bitmap->name, "http://", 7) == 0) {
+        // Downloads arrive with the HTTP client: nothing cached to refresh yet.
+        const uint8_t mode = bitmap->cache_mode;
+        SetBitmapCacheMode(bitmap, 0);
+        SetBitmapCacheMode(bitmap, mode);
+        return;
+    }
+    if (!upload_allowed_now()) {
+        Popup(MV_LEVEL_WARNING,
+              "Refreshing bitmaps from another thread than main has not been tested properly yet. Not refreshing "
+              "bitmap.");
+        return;
+    }
+    if (services::IsMainThread()) render::Flush();
+    RendImp* renderer = platform::renderer_imp();
+    if (bitmap->flags & MV_BITMAP_RENDER_TARGET) {
+        if (renderer != nullptr) renderer->ops->RefreshRenderTarget(renderer, bitmap);
+        return;
+    }
+    lock_bitmap(bitmap);
+    if (bitmap->hw.loaded) MVI_CallRendererToFreeBitmap(&bitmap->hw);
+    bitmap->state = MV_BITMAP_LOADING;
+    RequestUpload(bitmap);
+    bitmap->state = MV_BITMAP_READY;
+    unlock_bitmap(bitmap);
+}
+
+bool8 ResizeBitmap(Bitmap* bitmap, int32_t width, int32_t height) {
+    if (bitmap == nullptr || bitmap->pixels == nullptr) return false;
+    lock_bitmap(bitmap);
+    Bitmap resized{};
+    const bool done = image::MVI_CreateImageResized(&resized, bitmap, width, height);
+    if (done) {
+        uint32_t* old_pixels = bitmap->pixels;
+        bitmap->pixels = resized.pixels;
+        bitmap->width = bitmap->pixel_width = resized.width;
+        bitmap->height = bitmap->pixel_height = resized.height;
+        resized.pixels = old_pixels;
+        image::FreeImagePixels(&resized);
+    }
+    unlock_bitmap(bitmap);
+    return done;
+}
+
+Bitmap* CreateBitmap(const char* name, int32_t width, int32_t height, int32_t kind) {
+    if (name == nullptr) name = "";
+    services::enter_core_lock(MV_LOCK_GET_BITMAP);
+    for (int32_t i = 0; i < g_used; ++i) {
+        Bitmap& entry = g_table[i];
+        if (entry.name == nullptr) break;
+        if (entry.name[0] == '\0' || std::strcmp(entry.name, name) != 0) continue;
+        if (entry.ref_count < kReferenceCap) ++entry.ref_count;
+        if (printing_counts()) Print("'%s' ref count++: now %d", entry.name, entry.ref_count);
+        services::leave_core_lock(MV_LOCK_GET_BITMAP);
+        return &entry;
+    }
+    Print("..creating bitmap '%s' (%dx%d)", name, width, height);
+    // A blank bitmap needs a size that can be allocated; a render target one the
+    // renderer can make.
+    if (width <= 0 || height <= 0 || width > 65535 || height > 65535) {
+        services::leave_core_lock(MV_LOCK_GET_BITMAP);
+        Log(MV_LEVEL_WARNING, "CreateBitmap '%s': size %dx%d is not possible.", name, width, height);
+        return nullptr;
+    }
+    Bitmap* bitmap = claim_entry(name);
+    if (bitmap == nullptr) {
+        services::leave_core_lock(MV_LOCK_GET_BITMAP);
+        return nullptr;
+    }
+    if (printing_counts()) Print("'%s' ref count = 1", bitmap->name);
+    lock_bitmap(bitmap);
+    services::leave_core_lock(MV_LOCK_GET_BITMAP);
+    bitmap->width = bitmap->pixel_width = width;
+    bitmap->height = bitmap->pixel_height = height;
+    bitmap->flags = 0;
+    bitmap->pack_mode = 3;
+    if (kind == 1) {
+        bitmap->flags |= MV_BITMAP_RENDER_TARGET;
+        RendImp* renderer = platform::renderer_imp();
+        if (upload_allowed_now() && renderer != nullptr && runtime::core().renderer_ready) {
+            renderer->ops->CreateRenderTarget(renderer, bitmap);
+            if (bitmap->hw.renderer_data != nullptr) bitmap->hw.loaded = 1;
+        } else {
+            queue_render_target(bitmap);
+        }
+    } else {
+        bitmap->pixels = static_cast<uint32_t*>(std::calloc(size_t(width) * size_t(height), 4));
+        bitmap->cache_mode = MV_CACHE_PIXELS | MV_CACHE_RENDERER;
+    }
+    bitmap->state = MV_BITMAP_READY;
+    unlock_bitmap(bitmap);
+    return bitmap;
+}
+
+void SetBitmapFrame(Bitmap* bitmap, int32_t frame) {
+    if (bitmap == nullptr || bitmap->frames == nullptr || bitmap->frame_count <= 0) return;
+    if (frame < 0) frame = 0;
+    const Bitmap& source = bitmap->frames[frame % bitmap->frame_count];
+    bitmap->width = source.width;
+    bitmap->height = source.height;
+    bitmap->pixels = source.pixels;
+    bitmap->flags = static_cast<uint8_t>((bitmap->flags & ~MV_BITMAP_HAS_ALPHA) | (source.flags & MV_BITMAP_HAS_ALPHA));
+    bitmap->hw = source.hw;
+}
+
+Bitmap* bitmap_entry(int32_t index) {
+    return index >= 0 && index < kBitmapTableSize ? &g_table[index] : nullptr;
+}
+
+int32_t bitmap_used_count() { return g_used; }
+
+bool bitmap_in_table(const Bitmap* bitmap) {
+    return bitmap >= &g_table[0] && bitmap < &g_table[kBitmapTableSize];
+}
+
+void install_bitmap_residents() { render::install_renderer_residents(&g_residents); }
+
+void release_bitmap_table() {
+    const bool reference_counting = counting();
+    int32_t released = 0, left = 0;
+    for (int32_t i = 0; i < g_used; ++i) {
+        Bitmap* bitmap = &g_table[i];
+        if (bitmap->name == nullptr || placeholder(bitmap)) continue;
+        if (reference_counting && bitmap->ref_count == 0) {
+            ++left;
+            continue;
+        }
+        if (reference_counting) {
+            Log(MV_LEVEL_WARNING, "Bitmap '%s' Reference count %d at exit, releasing...", bitmap->name,
+                bitmap->ref_count);
+            bitmap->ref_count = 1;
+            bitmap->flags &= static_cast<uint8_t>(~MV_BITMAP_FETCHED_ONCE);
+        }
+        ReleaseBitmap(bitmap);
+        ++released;
+    }
+    release_resource_queue();
+    // What is left (hibernated bitmaps, placeholders) holds neither pixels nor
+    // textures: the records go with the table.
+    services::CoreLockGuard table(MV_LOCK_GET_BITMAP);
+    for (int32_t i = 0; i < g_used; ++i) {
+        Bitmap* bitmap = &g_table[i];
+        if (bitmap->name == nullptr) continue;
+        Mutex* lock = bitmap->lock;
+        free_frames_and_atlas(bitmap);
+        std::free(bitmap->pixels);
+        std::free(bitmap->name);
+        std::free(bitmap->source_path);
+        if (lock != nullptr && lock != shared_lock()) services::DestroyMutex(lock);
+        std::memset(bitmap, 0, sizeof *bitmap);
+    }
+    Log(MV_LEVEL_INFO, "Bitmaps released: %d; hibernated at exit: %d.", released, left);
+    g_used = 0;
+}
+
+}  // namespace mirvo::resources

@@ -34,7 +34,6 @@ TEST(InterfaceTable, PlaceholdersLogTheirNameAndReturnZero) {
         font = mv->GetFont("core/console.mft");
         count = mv->SoundImpOp16(0);
         mv->SoundImpOp9(0);
-        mv->ShaderTable->SetShader(nullptr);
         return true;
     };
     ASSERT_EQ(harness.run(), 0);
@@ -42,8 +41,7 @@ TEST(InterfaceTable, PlaceholdersLogTheirNameAndReturnZero) {
     EXPECT_EQ(count, 0);
     EXPECT_TRUE(harness.logged("mv->GetFont is not available yet"));
     EXPECT_TRUE(harness.logged("mv->SoundImpOp16 is not available yet"));
-    EXPECT_TRUE(harness.logged("mv->SetShader is not available yet"));
-    EXPECT_EQ(harness.summary_line().substr(0, 21), "MIRVO log: 4 errors, ") << "logged at ERROR";
+    EXPECT_EQ(harness.summary_line().substr(0, 21), "MIRVO log: 3 errors, ") << "logged at ERROR";
 }
 
 struct ColourCase {

@@ -10,6 +10,7 @@
 #include "render/primitives.h"
 #include "render/render_states.h"
 #include "render/render_targets.h"
+#include "render/shader_cache.h"
 #include "render/transforms.h"
 #include "render/vertex_filters.h"
 #include "runtime/lifecycle.h"
@@ -80,3 +81,11 @@
     BIND(SetRenderStatef, mirvo::render::SetRenderStatef) \
     BIND(SetRenderStatei, mirvo::render::SetRenderStatei) \
     MV_FS_BINDINGS(BIND)
+
+// The shader sub-table (entry 127), by entry name.
+#define MV_SHADER_BINDINGS(BIND)                                \
+    BIND(GetShader, mirvo::render::GetShader)                   \
+    BIND(SetShader, mirvo::render::SetShader)                   \
+    BIND(SetShaderTexture, mirvo::render::SetShaderTexture)     \
+    BIND(SetShaderParameter, mirvo::render::SetShaderParameter) \
+    BIND(DrawShadedBitmap, mirvo::render::DrawShadedBitmap)

@@ -50,8 +50,8 @@ struct GoldenFolders {
 // place in the other picture (an edge through pixel centres covered one pixel over);
 // at most `edge_permille` of the pixels may pass that second way.
 struct Tolerance {
-    int channel = 4;
-    int64_t edge_permille = 20;
+    int channel = 3;
+    int64_t edge_permille = 10;
 };
 
 struct Comparison {

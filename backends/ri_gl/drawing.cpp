@@ -88,13 +88,67 @@ void Renderer::draw_indexed(void* vertex_handle, int32_t vertex_count, void* ind
         triangle_count = count;
         drawn_indices = scratch_indices_;
     }
-    use_program(standard_, texture_, texture_ != nullptr);
+    // The plain programs with the driver's own sampling wherever they draw the same
+    // picture: untextured, or modulated with one way of sampling for the whole draw.
+    const Program* program = &standard_;
+    if (texture_ == nullptr) {
+        program = &plain_colour_;
+    } else if (draw_mode_ == 1 && matrix_[12] == 0 && matrix_[13] == 0 && matrix_[14] == 0 &&
+               matrix_[15] == 1) {
+        const Sampling sampling =
+            smooth_ ? sampling_of(static_cast<const Vertex*>(vertices->memory()), vertex_count,
+                                  static_cast<const uint16_t*>(drawn_indices->memory()),
+                                  triangle_count, *texture_)
+                    : Sampling::kNearest;
+        if (sampling != Sampling::kMixed) {
+            program = &plain_textured_;
+            glBindSampler(0, samplers_[sampling == Sampling::kBilinear ? 1 : 0][address_]);
+        }
+    }
+    use_program(*program, texture_, texture_ != nullptr);
     vertex_layout(vertices->id);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, drawn_indices->id);
     glDrawElements(GL_TRIANGLES, 3 * triangle_count, GL_UNSIGNED_SHORT, nullptr);
+    glBindSampler(0, 0);
     ++draws_;
     fence(vertices);
     fence(drawn_indices);
+}
+
+// How the triangles sample the texture: a texel a pixel along the axes (or the
+// axes swapped) is sampled unfiltered, any other mapping bilinearly; kMixed when
+// the draw holds both, which the standard program decides pixel by pixel.
+Renderer::Sampling Renderer::sampling_of(const Vertex* vertices, int32_t vertex_count,
+                                         const uint16_t* indices, int32_t triangle_count,
+                                         const Texture& texture) const {
+    const float* m = matrix_;
+    const double w = texture.width, h = texture.height;
+    auto near = [](double value, double target) { return std::fabs(value - target) < 1e-3; };
+    auto one = [&](double value) { return near(std::fabs(value), 1.0); };
+    bool unit_seen = false, scaled_seen = false;
+    for (int32_t t = 0; t < triangle_count; ++t) {
+        const uint16_t* tri = indices + 3 * t;
+        if (tri[0] >= vertex_count || tri[1] >= vertex_count || tri[2] >= vertex_count) continue;
+        double x[3], y[3], s[3], u[3];
+        for (int k = 0; k < 3; ++k) {
+            const Vertex& v = vertices[tri[k]];
+            x[k] = m[0] * v.x + m[1] * v.y + m[2] * v.z + m[3];
+            y[k] = m[4] * v.x + m[5] * v.y + m[6] * v.z + m[7];
+            s[k] = v.u * w;
+            u[k] = v.v * h;
+        }
+        const double e1x = x[1] - x[0], e1y = y[1] - y[0], e2x = x[2] - x[0], e2y = y[2] - y[0];
+        const double det = e1x * e2y - e2x * e1y;
+        if (!(std::fabs(det) > 1e-12)) continue;  // covers no pixel
+        const double ds1 = s[1] - s[0], ds2 = s[2] - s[0], dt1 = u[1] - u[0], dt2 = u[2] - u[0];
+        const double dsdx = (ds1 * e2y - ds2 * e1y) / det, dsdy = (ds2 * e1x - ds1 * e2x) / det;
+        const double dtdx = (dt1 * e2y - dt2 * e1y) / det, dtdy = (dt2 * e1x - dt1 * e2x) / det;
+        const bool unit = (one(dsdx) && one(dtdy) && near(dsdy, 0) && near(dtdx, 0)) ||
+                          (one(dsdy) && one(dtdx) && near(dsdx, 0) && near(dtdy, 0));
+        (unit ? unit_seen : scaled_seen) = true;
+        if (unit_seen && scaled_seen) return Sampling::kMixed;
+    }
+    return scaled_seen ? Sampling::kBilinear : Sampling::kNearest;
 }
 
 // Along the longer axis, every pixel whose centre lies from the first vertex

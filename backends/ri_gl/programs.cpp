@@ -90,6 +90,27 @@ void main() {
 }
 )";
 
+// The common draws, kept as plain as the rasteriser's fastest paths want: a texel
+// (filtered and addressed by the bound sampler) times the vertex colour, or the
+// vertex colour alone.
+const char* const kPlainTexturedFragment = R"(#version 330 core
+in vec4 mv_v_colour;
+in vec2 mv_v_uv;
+uniform sampler2D mv_texture0;
+out vec4 mv_out;
+void main() {
+    mv_out = texture(mv_texture0, mv_v_uv) * mv_v_colour;
+}
+)";
+
+const char* const kPlainColourFragment = R"(#version 330 core
+in vec4 mv_v_colour;
+out vec4 mv_out;
+void main() {
+    mv_out = mv_v_colour;
+}
+)";
+
 // The normal map's x and y turn with the bitmap: mv_axis is its x axis on the target.
 const char* const kDot3Fragment = R"(
 in vec4 mv_v_colour;
@@ -205,13 +226,21 @@ bool Renderer::make_programs() {
         return false;
     }
     dot3_ = locate(dot3);
+    const GLuint textured = link(kVertexShader, kPlainTexturedFragment, failure);
+    const GLuint colour = textured != 0 ? link(kVertexShader, kPlainColourFragment, failure) : 0;
+    if (textured == 0 || colour == 0) {
+        log(MV_LEVEL_ERROR, "ri_gl: a plain program " + failure);
+        return false;
+    }
+    plain_textured_ = locate(textured);
+    plain_colour_ = locate(colour);
     return true;
 }
 
 void Renderer::release_programs() {
-    for (Program* p : {&standard_, &dot3_})
+    for (Program* p : {&standard_, &dot3_, &plain_textured_, &plain_colour_})
         if (p->id != 0) glDeleteProgram(p->id);
-    standard_ = dot3_ = Program{};
+    standard_ = dot3_ = plain_textured_ = plain_colour_ = Program{};
     std::lock_guard<std::mutex> lock(shaders_mutex_);
     for (auto& shader : shaders_) {
         if (shader->context == context_number_ && shader->program.id != 0)

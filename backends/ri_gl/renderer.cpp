@@ -121,6 +121,18 @@ bool Renderer::init(MirvoInterface* core, CoreContext* context, ParameterBlock* 
     glSamplerParameteri(linear_sampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glSamplerParameteri(linear_sampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glSamplerParameteri(linear_sampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenSamplers(6, &samplers_[0][0]);
+    for (int bilinear = 0; bilinear < 2; ++bilinear)
+        for (int address = 0; address < 3; ++address) {
+            const GLuint sampler = samplers_[bilinear][address];
+            const GLint filter = bilinear != 0 ? GL_LINEAR : GL_NEAREST;
+            const GLint wrap = address == 1 ? GL_REPEAT
+                                            : (address == 2 ? GL_MIRRORED_REPEAT : GL_CLAMP_TO_EDGE);
+            glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, filter);
+            glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, filter);
+            glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, wrap);
+            glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, wrap);
+        }
     glEnable(GL_DEPTH_CLAMP);  // depth is clamped to the range, never clipped
     glEnable(GL_SCISSOR_TEST);
     glDisable(GL_CULL_FACE);
@@ -141,7 +153,7 @@ bool Renderer::init(MirvoInterface* core, CoreContext* context, ParameterBlock* 
     glClearColor(0, 0, 0, 1);
     glDisable(GL_SCISSOR_TEST);
     glClear(GL_COLOR_BUFFER_BIT);
-    glEnable(GL_SCISSOR_TEST);
+    apply_scissor();
     bind_target();
     return true;
 }
@@ -220,6 +232,7 @@ void Renderer::shutdown() {
         release_programs();
         if (vertex_array_ != 0) glDeleteVertexArrays(1, &vertex_array_);
         if (linear_sampler_ != 0) glDeleteSamplers(1, &linear_sampler_);
+        if (samplers_[0][0] != 0) glDeleteSamplers(6, &samplers_[0][0]);
         SDL_GL_MakeCurrent(window_, nullptr);
         SDL_GL_DeleteContext(gl_context_);
     } else {
@@ -229,6 +242,7 @@ void Renderer::shutdown() {
     textures_.clear();
     buffers_.clear();
     vertex_array_ = linear_sampler_ = 0;
+    std::memset(samplers_, 0, sizeof samplers_);
     scratch_vertices_ = scratch_indices_ = nullptr;
     gl_context_ = nullptr;
     target_ = texture_ = texture1_ = nullptr;
@@ -281,7 +295,7 @@ bool Renderer::make_texture(Texture& texture, int32_t width, int32_t height, con
             glClearDepth(1.0);
             glDepthMask(GL_TRUE);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            glEnable(GL_SCISSOR_TEST);
+            apply_scissor();
             glDepthMask(depth_test_ ? GL_TRUE : GL_FALSE);
         }
         bind_target();
@@ -446,6 +460,12 @@ void Renderer::apply_scissor() {
     if (gl_context_ == nullptr) return;
     // Rows of every framebuffer here run from the top, as the core's coordinates do.
     glScissor(clip_x0_, clip_y0_, clip_x1_ - clip_x0_, clip_y1_ - clip_y0_);
+    // Clipping to the whole target is no clipping; the rasteriser is faster without.
+    const Texture* drawn = target();
+    if (clip_x0_ == 0 && clip_y0_ == 0 && clip_x1_ == drawn->width && clip_y1_ == drawn->height)
+        glDisable(GL_SCISSOR_TEST);
+    else
+        glEnable(GL_SCISSOR_TEST);
 }
 
 void Renderer::set_blend_mode(int32_t mode) {
@@ -512,7 +532,7 @@ void Renderer::end_scene() {
     glBlitFramebuffer(0, 0, screen_.width, screen_.height, 0, height, width, 0,
                       GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(window_);
-    glEnable(GL_SCISSOR_TEST);
+    apply_scissor();
     bind_target();
     ++frames_;
 }

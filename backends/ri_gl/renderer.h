@@ -129,6 +129,9 @@ class Renderer {
     void apply_scissor();
     void use_program(const Program& program, const Texture* texture, bool textured);
     void fence(Buffer* buffer);
+    enum class Sampling { kNearest, kBilinear, kMixed };
+    Sampling sampling_of(const Vertex* vertices, int32_t vertex_count, const uint16_t* indices,
+                         int32_t triangle_count, const Texture& texture) const;
     bool write_screenshot(const char* name, std::string& failure);
     bool compile_shader(ShaderProgram& shader);
     void release_programs();
@@ -153,6 +156,8 @@ class Renderer {
     GLuint linear_sampler_ = 0;
     Program standard_;   // every ordinary draw
     Program dot3_;       // the built-in directional light
+    Program plain_textured_, plain_colour_;  // draws the driver's samplers can do alone
+    GLuint samplers_[2][3] = {};  // [bilinear][addressing]
     Buffer* scratch_vertices_ = nullptr;  // lines, shaded quads
     Buffer* scratch_indices_ = nullptr;   // triangles whose bad indices were dropped
 

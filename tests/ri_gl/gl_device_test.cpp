@@ -102,6 +102,36 @@ TEST(GlDevice, ResetToAnotherSizeKeepsTexturesAndTargets) {
     paint.free(target);
 }
 
+// The core rebuilds the window when a reset fails; a reset on another window is
+// refused, and the renderer started again on it draws.
+TEST(GlDevice, ANewWindowIsRefusedByResetAndTakenByANewStart) {
+    SoftRenderer renderer(16, 16);
+    ASSERT_TRUE(renderer.initialised());
+    SDL_Window* second =
+        SDL_CreateWindow("second", 0, 0, 24, 20, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+    ASSERT_NE(second, nullptr) << SDL_GetError();
+    renderer.core().context()->host_window = second;
+    EXPECT_EQ(renderer.ops().Reset(renderer.imp(), 24, 20, 1), 0);
+    renderer.ops().Shutdown(renderer.imp());
+    ParameterBlock parameters{};
+    parameters.width = 24;
+    parameters.height = 20;
+    parameters.windowed = 1;
+    ASSERT_NE(renderer.ops().Init(renderer.imp(), renderer.core().table(),
+                                  renderer.core().context(), &parameters),
+              0);
+    {
+        Painter paint(renderer);
+        paint.clear(0x3366CC);
+        const Image image = renderer.frame();
+        ASSERT_EQ(image.width, 24);
+        EXPECT_EQ(image.at(23, 19), 0xFF3366CCu);
+    }
+    renderer.ops().Shutdown(renderer.imp());
+    renderer.core().context()->host_window = renderer.window();
+    SDL_DestroyWindow(second);
+}
+
 TEST(GlDevice, ABufferWrittenAgainRightAfterADrawDrawsBothPictures) {
     SoftRenderer renderer(40, 8);
     Painter paint(renderer);

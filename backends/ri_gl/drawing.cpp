@@ -239,8 +239,8 @@ void Renderer::draw_line(const Vertex* from, const Vertex* to) {
             colour |= static_cast<uint32_t>(static_cast<int32_t>(v + 0.5f)) << (8 * c);
         }
         const float z = std::clamp(z0 + static_cast<float>(f) * (z1 - z0), 0.0f, 1.0f);
-        points[count++] = Vertex{static_cast<float>(px + 0.5), static_cast<float>(py + 0.5), z,
-                                 colour, 0, 0};
+        points[count++] =
+            Vertex{static_cast<float>(px + 0.5), static_cast<float>(py + 0.5), z, colour, 0, 0};
     }
     unlock_buffer(scratch_vertices_);
     if (count == 0) return;

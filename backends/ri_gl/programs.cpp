@@ -261,8 +261,8 @@ bool Renderer::compile_shader(ShaderProgram& shader) {
     const GLuint id =
         link(shader.vertex.empty() ? kVertexShader : shader.vertex, shader.fragment, failure);
     if (id == 0) {
-        log(MV_LEVEL_ERROR, "ri_gl: shader '" + shader.name + "' " + failure +
-                                " (drawn as a plain bitmap)");
+        log(MV_LEVEL_ERROR,
+            "ri_gl: shader '" + shader.name + "' " + failure + " (drawn as a plain bitmap)");
         return false;
     }
     shader.program = locate(id);

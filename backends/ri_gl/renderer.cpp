@@ -126,8 +126,8 @@ bool Renderer::init(MirvoInterface* core, CoreContext* context, ParameterBlock* 
         for (int address = 0; address < 3; ++address) {
             const GLuint sampler = samplers_[bilinear][address];
             const GLint filter = bilinear != 0 ? GL_LINEAR : GL_NEAREST;
-            const GLint wrap = address == 1 ? GL_REPEAT
-                                            : (address == 2 ? GL_MIRRORED_REPEAT : GL_CLAMP_TO_EDGE);
+            const GLint wrap =
+                address == 1 ? GL_REPEAT : (address == 2 ? GL_MIRRORED_REPEAT : GL_CLAMP_TO_EDGE);
             glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, filter);
             glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, filter);
             glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, wrap);
@@ -174,8 +174,7 @@ void Renderer::reset_state() {
 }
 
 bool Renderer::reset(int32_t width, int32_t height, bool windowed) {
-    if (!ready_ || !acceptable_size(width, height) || width > max_texture_ ||
-        height > max_texture_)
+    if (!ready_ || !acceptable_size(width, height) || width > max_texture_ || height > max_texture_)
         return false;
     // A lost device cannot be reset in place: the core then builds everything anew.
     if (robust_ && glGetGraphicsResetStatus() != GL_NO_ERROR) {
@@ -529,8 +528,8 @@ void Renderer::end_scene() {
     SDL_GL_GetDrawableSize(window_, &width, &height);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     const bool same = width == screen_.width && height == screen_.height;
-    glBlitFramebuffer(0, 0, screen_.width, screen_.height, 0, height, width, 0,
-                      GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+    glBlitFramebuffer(0, 0, screen_.width, screen_.height, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
+                      same ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(window_);
     apply_scissor();
     bind_target();

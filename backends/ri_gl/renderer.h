@@ -150,16 +150,16 @@ class Renderer {
     std::string gl_description_;
 
     Texture screen_;
-    Texture presented_;  // the last presented frame, for screenshots
+    Texture presented_;          // the last presented frame, for screenshots
     Texture* target_ = nullptr;  // null: the screen
     GLuint vertex_array_ = 0;
     GLuint linear_sampler_ = 0;
-    Program standard_;   // every ordinary draw
-    Program dot3_;       // the built-in directional light
+    Program standard_;                       // every ordinary draw
+    Program dot3_;                           // the built-in directional light
     Program plain_textured_, plain_colour_;  // draws the driver's samplers can do alone
-    GLuint samplers_[2][3] = {};  // [bilinear][addressing]
-    Buffer* scratch_vertices_ = nullptr;  // lines, shaded quads
-    Buffer* scratch_indices_ = nullptr;   // triangles whose bad indices were dropped
+    GLuint samplers_[2][3] = {};             // [bilinear][addressing]
+    Buffer* scratch_vertices_ = nullptr;     // lines, shaded quads
+    Buffer* scratch_indices_ = nullptr;      // triangles whose bad indices were dropped
 
     // Drawing state.
     float matrix_[16];

@@ -37,11 +37,15 @@ void guarded_void(Work&& work) noexcept {
     }
 }
 
-bool8 IsSupported(RendImp*) { return 1; }
+bool8 IsSupported(RendImp*) {
+    return 1;
+}
 
 // One context, current on the main thread: uploads from other threads are queued
 // by the core.
-bool8 CanUploadFromAnyThread(RendImp*) { return 0; }
+bool8 CanUploadFromAnyThread(RendImp*) {
+    return 0;
+}
 
 const char* GetDescription(RendImp* self) {
     static std::string text;
@@ -56,8 +60,12 @@ bool8 IsResolutionSupported(RendImp* self, int32_t width, int32_t height) {
 }
 
 // B, G, R, A for textures and vertex colours: the driver's own order.
-int32_t GetPixelOrder(RendImp*) { return 1; }
-int32_t GetVertexColorOrder(RendImp*) { return 1; }
+int32_t GetPixelOrder(RendImp*) {
+    return 1;
+}
+int32_t GetVertexColorOrder(RendImp*) {
+    return 1;
+}
 
 bool8 Init(RendImp* self, MirvoInterface* core, CoreContext* context, ParameterBlock* parameters) {
     return guarded<bool8>(0, [&] { return self_of(self).init(core, context, parameters) ? 1 : 0; });
@@ -68,7 +76,9 @@ bool8 Reset(RendImp* self, int32_t width, int32_t height, bool8 windowed) {
         0, [&] { return self_of(self).reset(width, height, windowed != 0) ? 1 : 0; });
 }
 
-void Shutdown(RendImp* self) { guarded_void([&] { self_of(self).shutdown(); }); }
+void Shutdown(RendImp* self) {
+    guarded_void([&] { self_of(self).shutdown(); });
+}
 
 void SetActive(RendImp*, bool8) {}
 
@@ -110,7 +120,9 @@ void DrawShadedBitmap(RendImp* self, Bitmap* bitmap, const Vertex* corners) {
 
 void BeginScene(RendImp*, int32_t) {}
 
-void EndScene(RendImp* self) { guarded_void([&] { self_of(self).end_scene(); }); }
+void EndScene(RendImp* self) {
+    guarded_void([&] { self_of(self).end_scene(); });
+}
 
 void Clear(RendImp* self, uint32_t value1, uint32_t value2, uint32_t) {
     self_of(self).clear(value1, value2);
@@ -118,21 +130,31 @@ void Clear(RendImp* self, uint32_t value1, uint32_t value2, uint32_t) {
 
 void SetRendererMode(RendImp*, int32_t) {}
 
-void SetTransform(RendImp* self, const Matrix* transform) { self_of(self).set_transform(transform); }
+void SetTransform(RendImp* self, const Matrix* transform) {
+    self_of(self).set_transform(transform);
+}
 
 bool8 SetViewport(RendImp* self, int32_t x, int32_t y, int32_t width, int32_t height) {
     return self_of(self).set_viewport(x, y, width, height) ? 1 : 0;
 }
 
-void ResetViewport(RendImp* self) { self_of(self).reset_viewport(); }
-void SetBlendMode(RendImp* self, int32_t mode) { self_of(self).set_blend_mode(mode); }
-void SetDrawMode(RendImp* self, int32_t mode) { self_of(self).set_draw_mode(mode); }
+void ResetViewport(RendImp* self) {
+    self_of(self).reset_viewport();
+}
+void SetBlendMode(RendImp* self, int32_t mode) {
+    self_of(self).set_blend_mode(mode);
+}
+void SetDrawMode(RendImp* self, int32_t mode) {
+    self_of(self).set_draw_mode(mode);
+}
 
 void DrawLine(RendImp* self, const Vertex* from, const Vertex* to) {
     guarded_void([&] { self_of(self).draw_line(from, to); });
 }
 
-void SetCoreInterface(RendImp* self, MirvoInterface* core) { self_of(self).set_core(core); }
+void SetCoreInterface(RendImp* self, MirvoInterface* core) {
+    self_of(self).set_core(core);
+}
 
 intptr_t ExtensionCommand(RendImp* self, const char* name, const char* argument) {
     return guarded<intptr_t>(
@@ -143,9 +165,15 @@ void SetDepthRange(RendImp* self, float min_depth, float, float max_depth) {
     self_of(self).set_depth_range(min_depth, max_depth);
 }
 
-void SetRenderState10(RendImp* self, bool8 value) { self_of(self).set_depth_test(value != 0); }
-void SetRenderState11(RendImp* self, bool8 value) { self_of(self).set_smooth(value != 0); }
-void SetRenderState12(RendImp* self, int32_t value) { self_of(self).set_address(value); }
+void SetRenderState10(RendImp* self, bool8 value) {
+    self_of(self).set_depth_test(value != 0);
+}
+void SetRenderState11(RendImp* self, bool8 value) {
+    self_of(self).set_smooth(value != 0);
+}
+void SetRenderState12(RendImp* self, int32_t value) {
+    self_of(self).set_address(value);
+}
 
 void SetTexture(RendImp* self, int32_t stage, void* renderer_data) {
     self_of(self).set_texture(stage, renderer_data);
@@ -172,7 +200,9 @@ Vertex* LockVertexBuffer(RendImp* self, void* buffer) {
     return static_cast<Vertex*>(self_of(self).lock_buffer(buffer));
 }
 
-void UnlockVertexBuffer(RendImp* self, void* buffer) { self_of(self).unlock_buffer(buffer); }
+void UnlockVertexBuffer(RendImp* self, void* buffer) {
+    self_of(self).unlock_buffer(buffer);
+}
 
 void* CreateIndexBuffer(RendImp* self, int32_t count) {
     return guarded<void*>(nullptr, [&] {
@@ -188,7 +218,9 @@ uint16_t* LockIndexBuffer(RendImp* self, void* buffer) {
     return static_cast<uint16_t*>(self_of(self).lock_buffer(buffer));
 }
 
-void UnlockIndexBuffer(RendImp* self, void* buffer) { self_of(self).unlock_buffer(buffer); }
+void UnlockIndexBuffer(RendImp* self, void* buffer) {
+    self_of(self).unlock_buffer(buffer);
+}
 
 // Every position in table order; the reserved ones stay null.
 const RendImpOps kOps = {

@@ -14,8 +14,8 @@ namespace {
 bool allowed_name(const std::string& name) {
     if (name.empty() || name.front() == '/' || name.back() == '/') return false;
     for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '_' || c == '-' || c == '.' || c == '/';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.' || c == '/';
         if (!ok) return false;
     }
     size_t start = 0;
@@ -56,8 +56,8 @@ void Renderer::load_shader(Shader* shader) {
     if (program->builtin) {
         // Built in: nothing to read.
     } else if (program->name.empty() || program->name[0] == '!') {
-        log(MV_LEVEL_WARNING, "ri_gl: no built-in shader '" + program->name +
-                                  "'; it draws as a plain bitmap");
+        log(MV_LEVEL_WARNING,
+            "ri_gl: no built-in shader '" + program->name + "'; it draws as a plain bitmap");
     } else if (!allowed_name(program->name)) {
         log(MV_LEVEL_ERROR, "ri_gl: shader name '" + program->name +
                                 "' is not allowed; it draws as a plain bitmap");

@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "mirvo/mirvo.h"
 #include "../interleaved_runs.h"
+#include "mirvo/mirvo.h"
 
 namespace {
 
@@ -329,8 +329,8 @@ int main(int argc, char** argv) {
     const std::vector<Scene> scenes = make_scenes();
     static Library gl, soft;
     static SdlGl sdl;
-    SDL_Window* gl_window =
-        SDL_CreateWindow("ri_gl bench", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+    SDL_Window* gl_window = SDL_CreateWindow("ri_gl bench", 0, 0, kWidth, kHeight,
+                                             SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
     SDL_Window* soft_window =
         SDL_CreateWindow("ri_soft bench", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN);
     if (gl_window == nullptr || soft_window == nullptr ||

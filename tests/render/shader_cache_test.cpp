@@ -1,12 +1,13 @@
 // The shader table and its sub-table against the scripted renderer: records found by
 // name and loaded once, the built-in flag, the popup when the table is full, and the
 // forwarding operations, with the shaded bitmap drawn outside the batch.
+#include "render/shader_cache.h"
+
 #include <cmath>
 #include <string>
 #include <thread>
 
 #include "draw_fixture.h"
-#include "render/shader_cache.h"
 
 namespace mirvo::test {
 namespace {
@@ -110,9 +111,9 @@ TEST(ShaderCache, SetShaderAndItsTextureAndParametersGoStraightToTheRenderer) {
         mv.ShaderTable->SetShaderParameter(1, 2, 0xFFFFFFFFu);
         mv.ShaderTable->SetShader(nullptr);
     });
-    EXPECT_EQ(run.drawn, (Lines{"LoadShader(lit)", "SetTexture(0, A)", "SetShader(lit)",
-                                "SetTexture(1, N)", "SetShaderParameter(1, 2, 4294967295)",
-                                "SetShader(none)"}))
+    EXPECT_EQ(run.drawn,
+              (Lines{"LoadShader(lit)", "SetTexture(0, A)", "SetShader(lit)", "SetTexture(1, N)",
+                     "SetShaderParameter(1, 2, 4294967295)", "SetShader(none)"}))
         << "no flush: the pending quad is not drawn";
     EXPECT_EQ(render::current_shader(), nullptr);
 }
@@ -136,7 +137,8 @@ TEST(ShaderCache, DrawShadedBitmapIsOneUnbatchedQuadPlacedAsARotatedBitmap) {
     ASSERT_EQ(run.renderer.shaded_quads.size(), 2u);
     const auto& q = run.renderer.shaded_quads[0];
     // 10 x 8 around (19, 10): the centre moved by half a scaled pixel.
-    const float expected[4][4] = {{14, 6, 0, 0}, {24, 6, 0.5f, 0}, {14, 14, 0, 1}, {24, 14, 0.5f, 1}};
+    const float expected[4][4] = {
+        {14, 6, 0, 0}, {24, 6, 0.5f, 0}, {14, 14, 0, 1}, {24, 14, 0.5f, 1}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_FLOAT_EQ(q[i].x, expected[i][0]) << i;
         EXPECT_FLOAT_EQ(q[i].y, expected[i][1]) << i;

@@ -26,8 +26,8 @@ bool logged_containing(TestCore& core, const std::string& text) {
     return false;
 }
 
-void expect_drawn_at(const Image& image, int32_t left, int32_t top, const std::vector<uint32_t>& pixels,
-                     int32_t width, int32_t height) {
+void expect_drawn_at(const Image& image, int32_t left, int32_t top,
+                     const std::vector<uint32_t>& pixels, int32_t width, int32_t height) {
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
             ASSERT_EQ(image.at(left + x, top + y), pixels[static_cast<size_t>(y) * width + x])
@@ -53,8 +53,8 @@ TEST(GlDevice, ARenderTargetIsDrawnOnTheScreen) {
     renderer.ops().CreateRenderTarget(renderer.imp(), &target.bitmap);
     ASSERT_NE(target.bitmap.hw.renderer_data, nullptr);
     ASSERT_TRUE(renderer.ops().SetRenderTarget(renderer.imp(), &target.bitmap));
-    paint.clear(0x0000FF, 0);                           // opaque blue
-    paint.quad(2, 1, 5, 4, argb(255, 255, 255, 0));     // a yellow square at 2..5 x 1..4
+    paint.clear(0x0000FF, 0);                        // opaque blue
+    paint.quad(2, 1, 5, 4, argb(255, 255, 255, 0));  // a yellow square at 2..5 x 1..4
     ASSERT_TRUE(renderer.ops().SetRenderTarget(renderer.imp(), nullptr));
     paint.clear(0x000000);
     paint.bind(&target);
@@ -140,7 +140,8 @@ TEST(GlDevice, ABufferWrittenAgainRightAfterADrawDrawsBothPictures) {
         paint.quad(static_cast<float>(4 * i), 0, static_cast<float>(4 * i + 3), 8,
                    argb(255, 25 * static_cast<uint32_t>(i), 200, 100));
     const Image image = renderer.frame();
-    for (int i = 0; i < 10; ++i) EXPECT_EQ(image.at(4 * i + 1, 4), argb(255, 25 * i, 200, 100)) << i;
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(image.at(4 * i + 1, 4), argb(255, 25 * i, 200, 100)) << i;
 }
 
 TEST(GlDevice, TrianglesNamingVerticesPastTheCountAreSkipped) {
@@ -189,8 +190,9 @@ TEST(GlBadInput, InitFailsCleanlyWithoutAnOpenGLWindowAndEverythingElseDoesNothi
         RendImp* imp = ri_soft();
         ASSERT_NE(imp, nullptr);
         SDL_InitSubSystem(SDL_INIT_VIDEO);
-        SDL_Window* window =
-            c.window_flags == ~0u ? nullptr : SDL_CreateWindow("plain", 0, 0, 16, 16, c.window_flags);
+        SDL_Window* window = c.window_flags == ~0u
+                                 ? nullptr
+                                 : SDL_CreateWindow("plain", 0, 0, 16, 16, c.window_flags);
         core.context()->host_window = window;
         imp->ops->SetCoreInterface(imp, core.table());
         ParameterBlock parameters{};
@@ -227,8 +229,9 @@ TEST(GlBadInput, ATextureLargerThanTheDriversLimitIsRefusedWithAMessage) {
     wide.pixels = pixels.data();
     EXPECT_EQ(renderer.ops().UploadBitmap(renderer.imp(), &wide), 0);
     EXPECT_EQ(wide.hw.renderer_data, nullptr);
-    EXPECT_TRUE(logged_containing(renderer.core(), "ri_gl: bitmap 'wide' of 65536x1 is larger than "
-                                                   "the driver's texture limit"));
+    EXPECT_TRUE(logged_containing(renderer.core(),
+                                  "ri_gl: bitmap 'wide' of 65536x1 is larger than "
+                                  "the driver's texture limit"));
     Bitmap target{};
     target.width = 65536;
     target.height = 4;

@@ -47,7 +47,8 @@ Image run_hello(const stdfs::path& root, const std::string& renderer) {
                                 "' MIRVO_NONINTERACTIVE=1 ASAN_OPTIONS=detect_leaks=0"
                                 " ./mirvo 3 user://shots/frame.png > /dev/null 2> '" +
                                 (root / "stderr.txt").string() + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << renderer << ": " << read_text(root / "stderr.txt");
+    EXPECT_EQ(std::system(command.c_str()), 0)
+        << renderer << ": " << read_text(root / "stderr.txt");
     const std::string log = read_text(find_file(home / "data", "mirvo-0001.log"));
     EXPECT_NE(log.find("hello: screenshot 'user://shots/frame.png': OK"), std::string::npos)
         << renderer << ": " << log;

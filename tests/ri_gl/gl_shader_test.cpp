@@ -20,7 +20,8 @@ namespace stdfs = std::filesystem;
 struct ShaderRecord {
     std::string name;
     Shader record{};
-    explicit ShaderRecord(std::string shader_name, bool builtin = false) : name(std::move(shader_name)) {
+    explicit ShaderRecord(std::string shader_name, bool builtin = false)
+        : name(std::move(shader_name)) {
         record.name = name.data();
         record.in_use = 1;
         record.builtin = builtin ? 1 : 0;
@@ -40,8 +41,8 @@ struct ShaderScene {
         pixels.resize(4 * 4);
         for (int32_t y = 0; y < 4; ++y)
             for (int32_t x = 0; x < 4; ++x)
-                pixels[static_cast<size_t>(y) * 4 + x] =
-                    argb(255, 40 * static_cast<uint32_t>(x + 1), 30 * static_cast<uint32_t>(y + 1), 7);
+                pixels[static_cast<size_t>(y) * 4 + x] = argb(
+                    255, 40 * static_cast<uint32_t>(x + 1), 30 * static_cast<uint32_t>(y + 1), 7);
         paint.upload(picture, 4, 4, pixels);
         paint.clear(0x000000);
     }
@@ -77,7 +78,8 @@ struct ShaderScene {
 
 uint32_t swapped_scaled(uint32_t pixel, float scale) {
     auto ch = [&](int shift) {
-        return static_cast<uint32_t>(std::lround(static_cast<float>((pixel >> shift) & 255) * scale));
+        return static_cast<uint32_t>(
+            std::lround(static_cast<float>((pixel >> shift) & 255) * scale));
     };
     return 0xFF000000u | ch(0) << 16 | ch(8) << 8 | ch(16);
 }
@@ -116,13 +118,23 @@ struct LightCase {
 
 TEST(GlShader, TheDirectionalLightShadesByTheNormalMap) {
     const LightCase cases[] = {
-        {"facing the viewer, light from the front", argb(255, 128, 128, 255), {0, 0, 1}, false, 1.0f},
+        {"facing the viewer, light from the front",
+         argb(255, 128, 128, 255),
+         {0, 0, 1},
+         false,
+         1.0f},
         {"facing right, light from the right", argb(255, 255, 128, 128), {1, 0, 0}, false, 1.0f},
         {"facing right, light from the left", argb(255, 255, 128, 128), {-1, 0, 0}, false, 0.25f},
-        {"facing right, turned round, light from the left", argb(255, 255, 128, 128), {-1, 0, 0},
-         true, 1.0f},
-        {"facing up, light from above at 60 degrees", argb(255, 128, 0, 128),
-         {0, -0.5f, 0.8660254f}, false, 0.25f + 0.75f * 0.5f},
+        {"facing right, turned round, light from the left",
+         argb(255, 255, 128, 128),
+         {-1, 0, 0},
+         true,
+         1.0f},
+        {"facing up, light from above at 60 degrees",
+         argb(255, 128, 0, 128),
+         {0, -0.5f, 0.8660254f},
+         false,
+         0.25f + 0.75f * 0.5f},
     };
     for (const LightCase& c : cases) {
         ShaderScene scene;

@@ -33,7 +33,8 @@ TEST(ShadedBitmap, WithoutAShaderItDrawsAsThePlainBitmapAndKeepsTheBoundTexture)
     const Image image = renderer.frame();
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 4; ++x)
-            EXPECT_EQ(image.at(1 + x, 2 + y), pixels[static_cast<size_t>(y) * 4 + x]) << x << "," << y;
+            EXPECT_EQ(image.at(1 + x, 2 + y), pixels[static_cast<size_t>(y) * 4 + x])
+                << x << "," << y;
     EXPECT_EQ(image.at(11, 3), argb(255, 9, 99, 199));
     paint.free(picture);
     paint.free(other);

@@ -1,5 +1,6 @@
 // The RendImp object of the software renderer and the library's one export. Each
 // operation hands over to the Renderer; nothing thrown inside leaves the library.
+#include <algorithm>
 #include <new>
 
 #include "mirvo/mirvo.h"
@@ -12,6 +13,7 @@ using mirvo::soft::Renderer;
 struct SoftRendImp {
     RendImp base;
     Renderer* renderer;
+    void* texture = nullptr;  // the last texture given to stage 0
 };
 
 Renderer& self_of(RendImp* self) {
@@ -100,11 +102,31 @@ void FreeBitmapData(RendImp* self, BitmapHardwareData* hw) {
 }
 
 // No shaders exist: a shader record keeps its renderer part empty, and a shaded
-// bitmap draws nothing.
+// bitmap draws as a plain one (the same quad, the current modes), so a game that
+// uses shaders still shows its pictures.
 void LoadShader(RendImp*, Shader*) {}
 void SetShader(RendImp*, Shader*) {}
 void SetShaderParameter(RendImp*, uint32_t, uint32_t, uint32_t) {}
-void DrawShadedBitmap(RendImp*, Bitmap*, const Vertex*) {}
+void DrawShadedBitmap(RendImp* self, Bitmap* bitmap, const Vertex* corners) {
+    if (bitmap == nullptr || corners == nullptr) return;
+    guarded_void([&] {
+        Renderer& renderer = self_of(self);
+        void* vertices = renderer.create_vertex_buffer(4);
+        void* indices = renderer.create_index_buffer(6);
+        Vertex* v = renderer.lock_vertex_buffer(vertices);
+        uint16_t* i = renderer.lock_index_buffer(indices);
+        if (v != nullptr && i != nullptr) {
+            std::copy(corners, corners + 4, v);
+            const uint16_t quad[6] = {0, 1, 2, 1, 2, 3};
+            std::copy(quad, quad + 6, i);
+            renderer.set_texture(0, bitmap->hw.renderer_data);
+            renderer.draw_indexed(vertices, 4, indices, 2);
+            renderer.set_texture(0, reinterpret_cast<SoftRendImp*>(self)->texture);
+        }
+        renderer.release_vertex_buffer(vertices);
+        renderer.release_index_buffer(indices);
+    });
+}
 
 void BeginScene(RendImp* self, int32_t) {
     self_of(self).begin_scene();
@@ -166,6 +188,7 @@ void SetRenderState12(RendImp* self, int32_t value) {
 }
 
 void SetTexture(RendImp* self, int32_t stage, void* renderer_data) {
+    if (stage == 0) reinterpret_cast<SoftRendImp*>(self)->texture = renderer_data;
     self_of(self).set_texture(stage, renderer_data);
 }
 

@@ -12,6 +12,7 @@
 #include "levels.h"
 #include "program.h"
 #include "records.h"
+#include "shader.h"
 #include "sound.h"
 #include "core_context.h"
 #include "image_loader.h"

@@ -286,12 +286,14 @@ const std::vector<Scene>& scenes() {
 Image draw_scene(const Scene& scene, const char* kernels = "best", const char* threads = nullptr) {
     SoftRenderer renderer(scene.width, scene.height);
     if (!renderer.initialised()) return {};
+#ifndef RI_FIXTURE_OPENGL
     const std::string chosen = renderer.command("SoftRenderer_Kernels", kernels);
     if (std::string(kernels) != "best") {
         EXPECT_EQ(chosen, kernels);
     }
     const std::string previous_threads = renderer.command("SoftRenderer_Threads", nullptr);
     if (threads != nullptr) renderer.command("SoftRenderer_Threads", threads);
+#endif
     Image image;
     {
         Painter paint(renderer);
@@ -299,7 +301,12 @@ Image draw_scene(const Scene& scene, const char* kernels = "best", const char* t
         scene.draw(renderer, paint);
         image = renderer.frame();
     }
+#ifndef RI_FIXTURE_OPENGL
     renderer.command("SoftRenderer_Threads", previous_threads.c_str());
+#else
+    (void)kernels;
+    (void)threads;
+#endif
     return image;
 }
 
@@ -311,6 +318,7 @@ TEST(SoftGolden, EachSceneMatchesItsGoldenImage) {
     }
 }
 
+#ifndef RI_FIXTURE_OPENGL  // the software renderer's own kernels and threads
 TEST(SoftGolden, EveryKernelVersionAndThreadCountDrawsTheSameBytes) {
     const std::vector<std::string> versions = [] {
         SoftRenderer renderer(8, 8, false);
@@ -331,6 +339,8 @@ TEST(SoftGolden, EveryKernelVersionAndThreadCountDrawsTheSameBytes) {
         }
     }
 }
+
+#endif
 
 int channel(uint32_t pixel, int c) {
     return static_cast<int>((pixel >> (8 * c)) & 255);

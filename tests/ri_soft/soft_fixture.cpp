@@ -80,6 +80,12 @@ int32_t test_write(const void* data, int32_t length, FileHandle* handle) {
     return static_cast<int32_t>(std::fwrite(data, 1, static_cast<size_t>(length), found->second));
 }
 
+int32_t test_read(void* data, int32_t length, FileHandle* handle) {
+    auto found = state().files.find(handle);
+    if (found == state().files.end() || length <= 0) return 0;
+    return static_cast<int32_t>(std::fread(data, 1, static_cast<size_t>(length), found->second));
+}
+
 void test_close(FileHandle* handle) {
     auto found = state().files.find(handle);
     if (found == state().files.end()) return;
@@ -102,6 +108,7 @@ MirvoInterface& test_table() {
         t.Popup = test_log;
         t.OpenFile = test_open;
         t.WriteFile = test_write;
+        t.ReadFile = test_read;
         t.CloseFile = test_close;
         t.CreateDir = test_create_dir;
         return t;
@@ -111,8 +118,14 @@ MirvoInterface& test_table() {
 
 void ensure_video() {
     static bool started = [] {
+#ifdef RI_FIXTURE_OPENGL
+        // The offscreen driver (OpenGL through EGL) unless a run chose another, such
+        // as x11 on a virtual display.
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+#else
         // Always the offscreen driver: the same pixels on every machine, no display needed.
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
+#endif
         return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     }();
     ASSERT_TRUE(started) << SDL_GetError();
@@ -174,7 +187,12 @@ SoftRenderer::SoftRenderer(int32_t width, int32_t height, bool with_window) {
         return;
     }
     if (with_window) {
-        window_ = SDL_CreateWindow("ri_soft test", 0, 0, width, height, SDL_WINDOW_HIDDEN);
+#ifdef RI_FIXTURE_OPENGL
+        const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL;
+#else
+        const Uint32 flags = SDL_WINDOW_HIDDEN;
+#endif
+        window_ = SDL_CreateWindow("renderer test", 0, 0, width, height, flags);
         EXPECT_NE(window_, nullptr) << SDL_GetError();
     }
     core_.context()->host_window = window_;
@@ -194,7 +212,9 @@ SoftRenderer::SoftRenderer(int32_t width, int32_t height, bool with_window) {
 SoftRenderer::~SoftRenderer() {
     if (imp_ != nullptr) {
         ops().Shutdown(imp_);
+#ifndef RI_FIXTURE_OPENGL
         command("SoftRenderer_Kernels", "best");
+#endif
     }
     if (window_ != nullptr) SDL_DestroyWindow(window_);
 }

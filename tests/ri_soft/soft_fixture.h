@@ -120,7 +120,12 @@ inline Vertex vertex(float x, float y, uint32_t colour, float u = 0, float v = 0
 // and difference images are written to the build folder and named in the failure.
 // With MIRVO_UPDATE_GOLDEN set in the environment the golden file is (re)written.
 inline ::testing::AssertionResult matches_golden(const Image& actual, const std::string& name) {
+#ifdef RI_FIXTURE_OPENGL
+    // Another renderer drawing the same scenes: within the stated tolerance.
+    return matches_within_tolerance(actual, name, {RI_SOFT_GOLDEN_DIR, RI_SOFT_OUTPUT_DIR});
+#else
     return matches_golden(actual, name, {RI_SOFT_GOLDEN_DIR, RI_SOFT_OUTPUT_DIR});
+#endif
 }
 
 }  // namespace mirvo::test

@@ -34,7 +34,6 @@ TEST(InterfaceTable, PlaceholdersLogTheirNameAndReturnZero) {
         font = mv->GetFont("core/console.mft");
         count = mv->RecreateFontAtlas(nullptr);
         mv->ReleaseFont(nullptr);
-        mv->ShaderTable->SetShader(nullptr);
         return true;
     };
     ASSERT_EQ(harness.run(), 0);
@@ -42,8 +41,8 @@ TEST(InterfaceTable, PlaceholdersLogTheirNameAndReturnZero) {
     EXPECT_EQ(count, 0);
     EXPECT_TRUE(harness.logged("mv->GetFont is not available yet"));
     EXPECT_TRUE(harness.logged("mv->RecreateFontAtlas is not available yet"));
-    EXPECT_TRUE(harness.logged("mv->SetShader is not available yet"));
-    EXPECT_EQ(harness.summary_line().substr(0, 21), "MIRVO log: 4 errors, ") << "logged at ERROR";
+    EXPECT_TRUE(harness.logged("mv->ReleaseFont is not available yet"));
+    EXPECT_EQ(harness.summary_line().substr(0, 21), "MIRVO log: 3 errors, ") << "logged at ERROR";
 }
 
 struct ColourCase {

@@ -125,3 +125,98 @@ Image difference_image(const Image& expected, const Image& actual, int64_t& diff
 }
 
 }  // namespace mirvo::test
+
+namespace mirvo::test {
+
+namespace {
+
+bool close(uint32_t a, uint32_t b, int tolerance) {
+    for (int c = 0; c < 4; ++c)
+        if (std::abs(static_cast<int>((a >> (8 * c)) & 255) - static_cast<int>((b >> (8 * c)) & 255)) >
+            tolerance)
+            return false;
+    return true;
+}
+
+// Whether `colour` is within tolerance of a pixel of `image` next to (x, y).
+bool near_by(const Image& image, int32_t x, int32_t y, uint32_t colour, int tolerance) {
+    for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx) {
+            const int32_t nx = x + dx, ny = y + dy;
+            if (nx >= 0 && ny >= 0 && nx < image.width && ny < image.height &&
+                close(image.at(nx, ny), colour, tolerance))
+                return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+Comparison compare_within_tolerance(const Image& expected, const Image& actual,
+                                    const Tolerance& tolerance) {
+    Comparison result;
+    if (expected.width != actual.width || expected.height != actual.height) return result;
+    result.same_size = true;
+    for (int32_t y = 0; y < actual.height; ++y)
+        for (int32_t x = 0; x < actual.width; ++x) {
+            const uint32_t e = expected.at(x, y), a = actual.at(x, y);
+            if (close(e, a, tolerance.channel)) continue;
+            if (near_by(expected, x, y, a, tolerance.channel) ||
+                near_by(actual, x, y, e, tolerance.channel)) {
+                ++result.edge_pixels;
+            } else {
+                ++result.wrong_pixels;
+                if (result.wrong_pixels == 1) {
+                    result.first_x = x;
+                    result.first_y = y;
+                }
+            }
+        }
+    const int64_t area = static_cast<int64_t>(actual.width) * actual.height;
+    result.passed =
+        result.wrong_pixels == 0 && result.edge_pixels * 1000 <= area * tolerance.edge_permille;
+    return result;
+}
+
+::testing::AssertionResult matches_within_tolerance(const Image& actual, const std::string& name,
+                                                    const GoldenFolders& folders,
+                                                    const Tolerance& tolerance) {
+    if (actual.empty()) return ::testing::AssertionFailure() << name << ": no picture was taken";
+    const stdfs::path golden = folders.golden / (name + ".png");
+    const Image expected = read_png(golden);
+    if (expected.empty())
+        return ::testing::AssertionFailure() << name << ": no reference image " << golden;
+    const Comparison c = compare_within_tolerance(expected, actual, tolerance);
+    const stdfs::path& out = folders.output;
+    const stdfs::path expected_file = out / (name + "-expected.png");
+    const stdfs::path actual_file = out / (name + "-actual.png");
+    const stdfs::path diff_file = out / (name + "-diff.png");
+    std::error_code error;
+    if (c.passed) {
+        for (const stdfs::path& file : {expected_file, actual_file, diff_file})
+            stdfs::remove(file, error);
+        return ::testing::AssertionSuccess();
+    }
+    stdfs::create_directories(out, error);
+    write_png(actual_file, actual);
+    write_png(expected_file, expected);
+    auto failure = ::testing::AssertionFailure();
+    if (!c.same_size)
+        return failure << name << ": " << actual.width << "x" << actual.height
+                       << " picture, the reference is " << expected.width << "x"
+                       << expected.height << "\n  actual: " << actual_file;
+    int64_t differing = 0;
+    write_png(diff_file, difference_image(expected, actual, differing));
+    failure << name << ": " << c.wrong_pixels << " pixels off by more than " << tolerance.channel
+            << " a channel with no such colour next to them, " << c.edge_pixels
+            << " edge pixels (at most " << tolerance.edge_permille << " per mille allowed)";
+    if (c.wrong_pixels > 0)
+        failure << "; first wrong at " << c.first_x << "," << c.first_y << ": expected "
+                << std::hex << expected.at(c.first_x, c.first_y) << ", got "
+                << actual.at(c.first_x, c.first_y) << std::dec;
+    failure << "\n  difference: " << diff_file << "\n  expected:   " << expected_file
+            << "\n  actual:     " << actual_file;
+    return failure;
+}
+
+}  // namespace mirvo::test

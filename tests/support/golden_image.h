@@ -44,4 +44,31 @@ struct GoldenFolders {
 ::testing::AssertionResult matches_golden(const Image& actual, const std::string& name,
                                           const GoldenFolders& folders);
 
+// Pictures of another renderer drawing the same scene. A pixel passes when each
+// channel is within `channel` of the reference (the two round their blending and
+// filtering differently), or when its colour is that of a neighbour of the same
+// place in the other picture (an edge through pixel centres covered one pixel over);
+// at most `edge_permille` of the pixels may pass that second way.
+struct Tolerance {
+    int channel = 3;
+    int64_t edge_permille = 10;
+};
+
+struct Comparison {
+    bool same_size = false;
+    bool passed = false;
+    int64_t wrong_pixels = 0;  // neither close nor an edge
+    int64_t edge_pixels = 0;
+    int32_t first_x = 0, first_y = 0;  // the first wrong pixel
+};
+
+Comparison compare_within_tolerance(const Image& expected, const Image& actual,
+                                    const Tolerance& tolerance);
+
+// Compares with <golden>/<name>.png within `tolerance`, writing expected, actual and
+// difference images to the output folder when it fails (never a golden image).
+::testing::AssertionResult matches_within_tolerance(const Image& actual, const std::string& name,
+                                                    const GoldenFolders& folders,
+                                                    const Tolerance& tolerance = {});
+
 }  // namespace mirvo::test

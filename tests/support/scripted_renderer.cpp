@@ -121,9 +121,19 @@ void free_data(RendImp*, BitmapHardwareData* hw) {
         ++g_script.bad_frees;
     }
 }
-void on_shader(RendImp*, Shader*) {}
-void shader_parameter(RendImp*, uint32_t, uint32_t, uint32_t) {}
-void shaded(RendImp*, Bitmap*, const Vertex*) {}
+void load_shader(RendImp*, Shader* shader) {
+    record("LoadShader(%s)", shader->name);
+}
+void set_shader(RendImp*, Shader* shader) {
+    record("SetShader(%s)", shader != nullptr ? shader->name : "none");
+}
+void shader_parameter(RendImp*, uint32_t a, uint32_t b, uint32_t c) {
+    record("SetShaderParameter(%u, %u, %u)", a, b, c);
+}
+void shaded(RendImp*, Bitmap* bitmap, const Vertex* corners) {
+    record("DrawShadedBitmap(%s)", bitmap->name != nullptr ? bitmap->name : "");
+    scripted_renderer().shaded_quads.push_back({corners[0], corners[1], corners[2], corners[3]});
+}
 void begin_scene(RendImp*, int32_t eye) {
     record("BeginScene(%d)", eye);
 }
@@ -256,9 +266,9 @@ const RendImpOps kOps = {
     .CreateRenderTarget = create_target,
     .UploadBitmap = upload,
     .FreeBitmapData = free_data,
-    .LoadShader = on_shader,
+    .LoadShader = load_shader,
     .reserved_18 = nullptr,
-    .SetShader = on_shader,
+    .SetShader = set_shader,
     .SetShaderParameter = shader_parameter,
     .DrawShadedBitmap = shaded,
     .BeginScene = begin_scene,

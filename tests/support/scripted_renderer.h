@@ -5,6 +5,7 @@
 // renderer.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -45,6 +46,7 @@ struct ScriptedRenderer {
     std::vector<Draw> draws;
     std::vector<Matrix> transforms;            // each SetTransform
     std::vector<std::pair<Vertex, Vertex>> lines;  // each DrawLine
+    std::vector<std::array<Vertex, 4>> shaded_quads;  // each DrawShadedBitmap's corners
     std::map<void*, std::string> texture_names;    // how SetTexture records a texture
     // The contents of the last index buffer made with 384 entries, as unlocked.
     std::vector<uint16_t> quad_indices;

@@ -10,6 +10,7 @@
 #include "render/primitives.h"
 #include "render/render_states.h"
 #include "render/render_targets.h"
+#include "render/shader_cache.h"
 #include "render/transforms.h"
 #include "render/vertex_filters.h"
 #include "resources/sounds.h"
@@ -115,3 +116,11 @@
     BIND(CreateBitmap, mirvo::resources::CreateBitmap) \
     BIND(SetBitmapFrame, mirvo::resources::SetBitmapFrame) \
     MV_FS_BINDINGS(BIND)
+
+// The shader sub-table (entry 127), by entry name.
+#define MV_SHADER_BINDINGS(BIND)                                \
+    BIND(GetShader, mirvo::render::GetShader)                   \
+    BIND(SetShader, mirvo::render::SetShader)                   \
+    BIND(SetShaderTexture, mirvo::render::SetShaderTexture)     \
+    BIND(SetShaderParameter, mirvo::render::SetShaderParameter) \
+    BIND(DrawShadedBitmap, mirvo::render::DrawShadedBitmap)

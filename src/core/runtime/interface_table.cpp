@@ -65,6 +65,9 @@ void build_interface_table(std::optional<int32_t> vertex_colour_order) {
 #define MV_FILL_BINDING(Name, operation) g_table.Name = &operation;
     MV_CORE_BINDINGS(MV_FILL_BINDING)
 #undef MV_FILL_BINDING
+#define MV_FILL_SHADER_BINDING(Name, operation) g_shader_table.Name = &operation;
+    MV_SHADER_BINDINGS(MV_FILL_SHADER_BINDING)
+#undef MV_FILL_SHADER_BINDING
 
     // Blue first unless a bound renderer asks for red first.
     bool red_first = vertex_colour_order.has_value() && *vertex_colour_order == 0;

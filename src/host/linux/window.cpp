@@ -42,8 +42,15 @@ bool LinuxHost::create_window(const WindowSpec& spec) {
     FrameMetrics frame = frame_metrics();
     int x = spec.fullscreen ? 0 : spec.x + (spec.borderless ? 0 : frame.frame_width);
     int y = spec.fullscreen ? 0 : spec.y + (spec.borderless ? 0 : frame.caption_height + frame.frame_height);
+    // A renderer that draws with OpenGL asks for an OpenGL window through this hint
+    // (MV_RI_GL_WINDOW_HINT of mirvo/ri_gl.h) when it is loaded. Without a usable
+    // OpenGL the window is made plain, and that renderer's start-up then fails.
+    const bool opengl = SDL_GetHintBoolean("MIRVO_WINDOW_OPENGL", SDL_FALSE) == SDL_TRUE;
     window_ = SDL_CreateWindow(cp1252_to_utf8(spec.title).c_str(), x, y, spec.client_width,
-                               spec.client_height, flags);
+                               spec.client_height, flags | (opengl ? SDL_WINDOW_OPENGL : 0));
+    if (window_ == nullptr && opengl)
+        window_ = SDL_CreateWindow(cp1252_to_utf8(spec.title).c_str(), x, y, spec.client_width,
+                                   spec.client_height, flags);
     if (window_ == nullptr) return false;
     if (SDL_Surface* icon = make_icon()) {
         SDL_SetWindowIcon(window_, icon);

@@ -1,0 +1,185 @@
+// The OpenGL renderer: the context on the host's window, textures and render targets
+// as framebuffer objects, the screen drawn into a framebuffer of its own and copied
+// to the window at the end of each scene, buffers mapped persistently, and the
+// shaders. Called on the main thread, except LoadShader (any thread).
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "mirvo/mirvo.h"
+
+struct SDL_Window;
+
+namespace mirvo::gl {
+
+// A texture; a render target also has a framebuffer with a depth buffer. The screen
+// is one of these too.
+struct Texture {
+    GLuint id = 0;
+    int32_t width = 0, height = 0;
+    bool render_target = false;
+    GLuint framebuffer = 0;
+    GLuint depth = 0;
+};
+
+// A vertex or index buffer. Mapped persistently where the driver can (the core
+// writes straight into the memory the draws read, and a fence keeps it from writing
+// while a draw still reads); otherwise a copy in memory given to the driver at unlock
+// into a freshly orphaned buffer.
+struct Buffer {
+    GLenum kind = GL_ARRAY_BUFFER;
+    GLuint id = 0;
+    size_t bytes = 0;
+    void* mapped = nullptr;
+    std::vector<uint8_t> shadow;
+    GLsync fence = nullptr;
+    void* memory() { return mapped != nullptr ? mapped : shadow.data(); }
+};
+
+// A compiled program and the places of the uniforms the renderer sets.
+struct Program {
+    GLuint id = 0;
+    GLint transform = -1, target = -1, depth = -1;
+    GLint texture0 = -1, texture1 = -1, texture_size = -1, params = -1;
+    GLint textured = -1, draw_mode = -1, address = -1, smooth = -1, axis = -1, has_normals = -1;
+};
+
+// A shader record's renderer side: its sources and the program made from them for
+// the current context.
+struct ShaderProgram {
+    std::string name;
+    bool builtin = false;  // the directional light
+    bool usable = false;   // sources read (or built in)
+    std::string vertex, fragment;
+    Program program;
+    uint64_t context = 0;  // the context the program belongs to
+    bool failed = false;   // did not compile for that context
+};
+
+class Renderer {
+  public:
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // The device.
+    std::string description() const;
+    bool resolution_supported(int32_t width, int32_t height) const;
+    bool init(MirvoInterface* core, CoreContext* context, ParameterBlock* parameters);
+    bool reset(int32_t width, int32_t height, bool windowed);
+    void shutdown();
+    void set_core(MirvoInterface* core) { core_ = core; }
+
+    // Textures and targets.
+    bool upload(Bitmap* bitmap);
+    void free_texture(BitmapHardwareData* hw);
+    void create_render_target(Bitmap* bitmap);
+    void refresh_render_target(Bitmap* bitmap);
+    bool set_render_target(Bitmap* bitmap);
+
+    // The frame.
+    void end_scene();
+    void clear(uint32_t colour, uint32_t transparency);
+    void set_transform(const Matrix* matrix);
+    bool set_viewport(int32_t x, int32_t y, int32_t width, int32_t height);
+    void reset_viewport();
+    void set_blend_mode(int32_t mode);
+    void set_draw_mode(int32_t mode) { draw_mode_ = (mode >= 0 && mode <= 3) ? mode : 1; }
+    void set_depth_range(float min_depth, float max_depth);
+    void set_depth_test(bool on);
+    void set_smooth(bool on) { smooth_ = on; }
+    void set_address(int32_t mode) { address_ = (mode >= 0 && mode <= 2) ? mode : 0; }
+    void set_texture(int32_t stage, void* texture);
+    void draw_line(const Vertex* from, const Vertex* to);
+    void draw_indexed(void* vertex_buffer, int32_t vertex_count, void* index_buffer,
+                      int32_t triangle_count);
+
+    // Buffers.
+    void* create_buffer(GLenum kind, int32_t count, size_t element);
+    void release_buffer(void* buffer);
+    void* lock_buffer(void* buffer);
+    void unlock_buffer(void* buffer);
+
+    // Shaders.
+    void load_shader(Shader* shader);
+    void set_shader(Shader* shader);
+    void set_shader_parameter(uint32_t index, uint32_t component, uint32_t bits);
+    void draw_shaded(Bitmap* bitmap, const Vertex* corners);
+
+    // Extension commands; the result text lives until the next command.
+    const char* command(const char* name, const char* argument);
+
+    void log(int32_t level, const std::string& text) const;
+
+  private:
+    Texture* target() { return target_ != nullptr ? target_ : &screen_; }
+    Texture* known_texture(void* handle) const;
+    bool make_texture(Texture& texture, int32_t width, int32_t height, const void* pixels,
+                      bool render_target);
+    void destroy_texture(Texture& texture);
+    void bind_target();
+    void apply_scissor();
+    void use_program(const Program& program, const Texture* texture, bool textured);
+    void fence(Buffer* buffer);
+    enum class Sampling { kNearest, kBilinear, kMixed };
+    Sampling sampling_of(const Vertex* vertices, int32_t vertex_count, const uint16_t* indices,
+                         int32_t triangle_count, const Texture& texture) const;
+    bool write_screenshot(const char* name, std::string& failure);
+    bool compile_shader(ShaderProgram& shader);
+    void release_programs();
+    bool make_programs();
+    void reset_state();
+
+    MirvoInterface* core_ = nullptr;
+    CoreContext* context_ = nullptr;
+    SDL_Window* window_ = nullptr;
+    void* gl_context_ = nullptr;
+    uint64_t context_number_ = 0;  // counts contexts made, so programs know theirs
+    bool ready_ = false;
+    bool persistent_ = false;  // buffers mapped persistently
+    bool robust_ = false;      // the driver reports device resets
+    GLint max_texture_ = 0;
+    std::string gl_description_;
+
+    Texture screen_;
+    Texture presented_;          // the last presented frame, for screenshots
+    Texture* target_ = nullptr;  // null: the screen
+    GLuint vertex_array_ = 0;
+    GLuint linear_sampler_ = 0;
+    Program standard_;                       // every ordinary draw
+    Program dot3_;                           // the built-in directional light
+    Program plain_textured_, plain_colour_;  // draws the driver's samplers can do alone
+    GLuint samplers_[2][3] = {};             // [bilinear][addressing]
+    Buffer* scratch_vertices_ = nullptr;     // lines, shaded quads
+    Buffer* scratch_indices_ = nullptr;      // triangles whose bad indices were dropped
+
+    // Drawing state.
+    float matrix_[16];
+    int32_t viewport_x_ = 0, viewport_y_ = 0;
+    int32_t clip_x0_ = 0, clip_y0_ = 0, clip_x1_ = 0, clip_y1_ = 0;
+    int32_t blend_ = -1, draw_mode_ = 1, address_ = 0;
+    bool smooth_ = true, depth_test_ = false;
+    float depth_min_ = 0.1f, depth_max_ = 1.0f;
+    Texture* texture_ = nullptr;
+    Texture* texture1_ = nullptr;
+    ShaderProgram* shader_ = nullptr;
+    float params_[8][4];
+
+    std::unordered_set<Texture*> textures_;
+    std::unordered_set<Buffer*> buffers_;
+    mutable std::mutex shaders_mutex_;  // LoadShader may come from any thread
+    std::vector<std::unique_ptr<ShaderProgram>> shaders_;
+
+    int64_t draws_ = 0, frames_ = 0;  // since the last "GL_Statistics"
+    std::string command_result_;
+};
+
+}  // namespace mirvo::gl

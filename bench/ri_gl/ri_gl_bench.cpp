@@ -1,0 +1,394 @@
+// ri_gl against SDL2's own OpenGL renderer (the "opengl" driver, batching on), side
+// by side in one run on the same Mesa driver, with ri_soft's figure beside them, on
+// the software renderer benchmark's scenes at 1280x720: (a) 10,000 alpha-blended
+// 32x32 sprites, (b) full-screen alpha-blended quads, (c) 1,000 rotated, scaled
+// sprites with bilinear filtering. Each frame is finished (glFinish) so that the
+// time is the drawing's, not the queueing's. ri_gl and ri_soft are fed as the core
+// feeds them (a ring of 256-vertex buffers, one DrawIndexed per 64 quads); SDL gets
+// SDL_RenderCopy, or SDL_RenderCopyEx for the rotated sprites. Draw calls per frame
+// are ri_gl's own count ("GL_Statistics"); SDL's GL back end issues one draw call
+// per copied texture (its command queue draws each copy as a strip of its own).
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../interleaved_runs.h"
+#include "mirvo/mirvo.h"
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 720;
+constexpr float kPi = 3.14159265f;
+
+struct Sprite {
+    float x, y;   // the centre
+    float angle;  // radians, clockwise on screen
+    float scale;
+};
+
+struct Scene {
+    const char* name;
+    const char* label;
+    int texture;  // index into the textures
+    bool rotated;
+    std::vector<Sprite> sprites;
+};
+
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<uint32_t> data;  // 0xAARRGGBB
+};
+
+// A 32x32 glow: every pixel partly transparent, so every pixel blends.
+Pixels glow(int size) {
+    Pixels p{size, size, std::vector<uint32_t>(static_cast<size_t>(size) * size)};
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float dx = (static_cast<float>(x) + 0.5f) / size * 2 - 1;
+            const float dy = (static_cast<float>(y) + 0.5f) / size * 2 - 1;
+            const float d = std::min(1.0f, std::sqrt(dx * dx + dy * dy));
+            const uint32_t alpha = 30 + static_cast<uint32_t>((1.0f - d) * 200.0f);
+            p.data[static_cast<size_t>(y) * size + x] =
+                alpha << 24 | static_cast<uint32_t>(120 + x * 4) << 16 |
+                static_cast<uint32_t>(220 - y * 3) << 8 | 200;
+        }
+    return p;
+}
+
+// A 32x32 ball: opaque in the middle, a soft rim, clear corners.
+Pixels ball(int size) {
+    Pixels p{size, size, std::vector<uint32_t>(static_cast<size_t>(size) * size)};
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float dx = (static_cast<float>(x) + 0.5f) / size * 2 - 1;
+            const float dy = (static_cast<float>(y) + 0.5f) / size * 2 - 1;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            const float a = std::clamp((1.0f - d) * 4.0f, 0.0f, 1.0f);
+            const uint32_t alpha = static_cast<uint32_t>(a * 255.0f);
+            p.data[static_cast<size_t>(y) * size + x] =
+                alpha << 24 | static_cast<uint32_t>(80 + x * 5) << 16 |
+                static_cast<uint32_t>(200 - y * 4) << 8 | 160;
+        }
+    return p;
+}
+
+// A full-screen picture whose alpha never reaches 0 or 255: every pixel blends.
+Pixels veil() {
+    Pixels p{kWidth, kHeight, std::vector<uint32_t>(static_cast<size_t>(kWidth) * kHeight)};
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const uint32_t alpha = 40 + static_cast<uint32_t>((x / 4 + y / 3) % 160);
+            p.data[static_cast<size_t>(y) * kWidth + x] =
+                alpha << 24 | static_cast<uint32_t>(x % 256) << 16 |
+                static_cast<uint32_t>(y % 256) << 8 | static_cast<uint32_t>((x + y) % 256);
+        }
+    return p;
+}
+
+// A 64x64 picture: a checker of 16-pixel cells, warmer towards the top-left corner
+// (so a wrong rotation or flip shows), opaque around a soft-edged hole.
+Pixels tile() {
+    const int size = 64;
+    Pixels p{size, size, std::vector<uint32_t>(static_cast<size_t>(size) * size)};
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const bool check = ((x / 16) + (y / 16)) % 2 == 0;
+            const float dx = static_cast<float>(x) - 31.5f, dy = static_cast<float>(y) - 31.5f;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            const uint32_t alpha = d < 8 ? 0 : (d < 12 ? static_cast<uint32_t>((d - 8) * 63) : 255);
+            const uint32_t warmth = static_cast<uint32_t>(127 - x - y) & 0x7F;
+            const uint32_t colour = check ? 0x80C040u : 0x3050A0u;
+            p.data[static_cast<size_t>(y) * size + x] = alpha << 24 | (colour + (warmth << 16));
+        }
+    return p;
+}
+
+std::vector<Pixels> make_textures() {
+    return {glow(32), veil(), tile(), ball(32)};
+}
+
+std::vector<Scene> make_scenes() {
+    std::mt19937 random(2024);
+    std::vector<Scene> scenes;
+    Scene a{"a", "10,000 alpha-blended 32x32 sprites", 0, false, {}};
+    std::uniform_int_distribution<int> ax(16, kWidth - 16), ay(16, kHeight - 16);
+    for (int i = 0; i < 10000; ++i)
+        a.sprites.push_back({static_cast<float>(ax(random)), static_cast<float>(ay(random)), 0, 1});
+    // The same with sprites that are opaque inside and clear in the corners, where
+    // both renderers skip most of the blending.
+    Scene a2{"a2", "10,000 32x32 sprites, opaque inside", 3, false, a.sprites};
+    Scene b{"b", "full-screen alpha-blended quads, 16 a frame", 1, false, {}};
+    for (int i = 0; i < 16; ++i) b.sprites.push_back({kWidth / 2.0f, kHeight / 2.0f, 0, 1});
+    Scene c{"c", "1,000 rotated, scaled sprites, bilinear", 2, true, {}};
+    std::uniform_int_distribution<int> cx(0, kWidth), cy(0, kHeight), scale(16, 48);
+    std::uniform_real_distribution<float> angle(0, 2 * kPi);
+    for (int i = 0; i < 1000; ++i) {
+        // Whole sizes (scale in 32nds of 64 pixels) so that both renderers place the
+        // scaled picture alike before rotating it.
+        const float s = static_cast<float>(scale(random)) / 32.0f;
+        c.sprites.push_back(
+            {static_cast<float>(cx(random)), static_cast<float>(cy(random)), angle(random), s});
+    }
+    scenes.push_back(std::move(a));
+    scenes.push_back(std::move(a2));
+    scenes.push_back(std::move(b));
+    scenes.push_back(std::move(c));
+    return scenes;
+}
+
+// --- a Mirvo renderer library, fed like the core feeds it ---------------------------
+
+MirvoInterface g_core{};
+
+int32_t quiet_log(LogLevel, const char*, ...) {
+    return 0;
+}
+int32_t quiet_print(const char*, ...) {
+    return 0;
+}
+
+class Library {
+  public:
+    bool start(const char* file, SDL_Window* window, const std::vector<Pixels>& textures) {
+        void* library = ::dlopen(file, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) return false;
+        auto get =
+            reinterpret_cast<MIRVO_RendImp_GetInterfaceFn>(::dlsym(library, MV_RENDIMP_EXPORT));
+        imp_ = get != nullptr ? get() : nullptr;
+        if (imp_ == nullptr) return false;
+        g_core.Log = quiet_log;
+        g_core.Print = quiet_print;
+        g_core.Popup = quiet_log;
+        context_.core = &g_core;
+        context_.host_window = window;
+        ops().SetCoreInterface(imp_, &g_core);
+        ParameterBlock parameters{};
+        parameters.width = kWidth;
+        parameters.height = kHeight;
+        parameters.windowed = 1;
+        if (!ops().Init(imp_, &g_core, &context_, &parameters)) return false;
+        gl_context_ = SDL_GL_GetCurrentContext();
+        window_ = window;
+        for (void*& buffer : ring_) buffer = ops().CreateVertexBuffer(imp_, 256);
+        quad_indices_ = ops().CreateIndexBuffer(imp_, 384);
+        uint16_t* index = ops().LockIndexBuffer(imp_, quad_indices_);
+        for (uint16_t q = 0; q < 64; ++q) {
+            const uint16_t pattern[6] = {0, 1, 2, 1, 2, 3};
+            for (int i = 0; i < 6; ++i)
+                index[q * 6 + i] = static_cast<uint16_t>(4 * q + pattern[i]);
+        }
+        bitmaps_.resize(textures.size());
+        for (size_t i = 0; i < textures.size(); ++i) {
+            Bitmap& b = bitmaps_[i];
+            b.width = b.pixel_width = textures[i].width;
+            b.height = b.pixel_height = textures[i].height;
+            b.pixels = const_cast<uint32_t*>(textures[i].data.data());
+            if (!ops().UploadBitmap(imp_, &b)) return false;
+        }
+        return true;
+    }
+
+    const char* command(const char* name, const char* argument) {
+        return reinterpret_cast<const char*>(ops().ExtensionCommand(imp_, name, argument));
+    }
+
+    // Its OpenGL context (if it has one) current again after SDL's renderer drew.
+    void activate() {
+        if (gl_context_ != nullptr) SDL_GL_MakeCurrent(window_, gl_context_);
+    }
+
+    void draw(const Scene& scene) {
+        activate();
+        const RendImpOps& o = ops();
+        o.BeginScene(imp_, 0);
+        o.Clear(imp_, 0x203040, 0, 0);
+        o.SetBlendMode(imp_, 0);
+        o.SetDrawMode(imp_, 1);
+        o.SetTexture(imp_, 0, bitmaps_[static_cast<size_t>(scene.texture)].hw.renderer_data);
+        const Bitmap& bitmap = bitmaps_[static_cast<size_t>(scene.texture)];
+        const float w = static_cast<float>(bitmap.width), h = static_cast<float>(bitmap.height);
+        Vertex* v = o.LockVertexBuffer(imp_, ring_[ring_position_]);
+        int quads = 0;
+        for (const Sprite& s : scene.sprites) {
+            const float hw = w * s.scale / 2, hh = h * s.scale / 2;
+            const float c = std::cos(s.angle), sn = std::sin(s.angle);
+            const float corner[4][2] = {{-hw, -hh}, {hw, -hh}, {-hw, hh}, {hw, hh}};
+            const float uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+            for (int k = 0; k < 4; ++k) {
+                const float dx = corner[k][0], dy = corner[k][1];
+                Vertex& out = v[quads * 4 + k];
+                out.x = scene.rotated ? s.x + dx * c - dy * sn : s.x + dx;
+                out.y = scene.rotated ? s.y + dx * sn + dy * c : s.y + dy;
+                out.z = 0.5f;
+                out.colour = 0xFFFFFFFFu;
+                out.u = uv[k][0];
+                out.v = uv[k][1];
+            }
+            if (++quads == 64) v = flush(quads);
+        }
+        if (quads > 0) flush(quads);
+        o.EndScene(imp_);
+        if (gl_context_ != nullptr) glFinish();
+    }
+
+  private:
+    const RendImpOps& ops() const { return *imp_->ops; }
+    Vertex* flush(int& quads) {
+        ops().UnlockVertexBuffer(imp_, ring_[ring_position_]);
+        ops().DrawIndexed(imp_, ring_[ring_position_], quads * 4, quad_indices_, quads * 2);
+        ring_position_ = (ring_position_ + 1) % 32;
+        quads = 0;
+        return ops().LockVertexBuffer(imp_, ring_[ring_position_]);
+    }
+
+    RendImp* imp_ = nullptr;
+    CoreContext context_{};
+    void* ring_[32] = {};
+    int ring_position_ = 0;
+    void* quad_indices_ = nullptr;
+    std::vector<Bitmap> bitmaps_;
+    SDL_GLContext gl_context_ = nullptr;
+    SDL_Window* window_ = nullptr;
+};
+
+// --- SDL's OpenGL renderer on a window of its own ----------------------------------
+
+class SdlGl {
+  public:
+    bool start(const std::vector<Pixels>& textures) {
+        window_ = SDL_CreateWindow("SDL opengl", 0, 0, kWidth, kHeight,
+                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+        if (window_ == nullptr) return false;
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+        SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+        if (renderer_ == nullptr) return false;
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(renderer_, &info);
+        if (std::strcmp(info.name, "opengl") != 0) return false;
+        for (const Pixels& p : textures) {
+            SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                               SDL_TEXTUREACCESS_STATIC, p.width, p.height);
+            if (t == nullptr) return false;
+            SDL_UpdateTexture(t, nullptr, p.data.data(), p.width * 4);
+            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+            textures_.push_back(t);
+        }
+        return true;
+    }
+
+    void draw(const Scene& scene) {
+        SDL_SetRenderDrawColor(renderer_, 0x20, 0x30, 0x40, 255);
+        SDL_RenderClear(renderer_);
+        SDL_Texture* t = textures_[static_cast<size_t>(scene.texture)];
+        int w = 0, h = 0;
+        SDL_QueryTexture(t, nullptr, nullptr, &w, &h);
+        SDL_SetTextureScaleMode(t, scene.rotated ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+        for (const Sprite& s : scene.sprites) {
+            const float dw = static_cast<float>(w) * s.scale, dh = static_cast<float>(h) * s.scale;
+            const SDL_FRect rect{s.x - dw / 2, s.y - dh / 2, dw, dh};
+            if (scene.rotated)
+                SDL_RenderCopyExF(renderer_, t, nullptr, &rect, s.angle * 180.0 / kPi, nullptr,
+                                  SDL_FLIP_NONE);
+            else
+                SDL_RenderCopyF(renderer_, t, nullptr, &rect);
+        }
+        SDL_RenderPresent(renderer_);
+        glFinish();
+    }
+
+  private:
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::vector<SDL_Texture*> textures_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    initialise_interleaved_runs(argc, argv, 5);
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
+        return 1;
+    }
+    const std::vector<Pixels> textures = make_textures();
+    const std::vector<Scene> scenes = make_scenes();
+    static Library gl, soft;
+    static SdlGl sdl;
+    SDL_Window* gl_window = SDL_CreateWindow("ri_gl bench", 0, 0, kWidth, kHeight,
+                                             SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+    SDL_Window* soft_window =
+        SDL_CreateWindow("ri_soft bench", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN);
+    if (gl_window == nullptr || soft_window == nullptr ||
+        !gl.start(RI_GL_LIBRARY, gl_window, textures) ||
+        !soft.start(RI_SOFT_LIBRARY, soft_window, textures) || !sdl.start(textures)) {
+        std::fprintf(stderr, "cannot start the renderers (no OpenGL here?)\n");
+        return 1;
+    }
+    std::printf("ri_gl: %s\n", glGetString(GL_RENDERER));
+
+    // Draw calls a frame, counted by ri_gl itself.
+    std::map<std::string, std::string> draws;
+    for (const Scene& scene : scenes) {
+        gl.command("GL_Statistics", nullptr);
+        gl.draw(scene);
+        draws[scene.name] = gl.command("GL_Statistics", nullptr);
+    }
+
+    for (const Scene& scene : scenes) {
+        const Scene* s = &scene;
+        auto frames = [](benchmark::State& state) {
+            state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+        };
+        benchmark::RegisterBenchmark((std::string("sdl_opengl/") + scene.name).c_str(),
+                                     [s, frames](benchmark::State& state) {
+                                         for (auto _ : state) sdl.draw(*s);
+                                         frames(state);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark((std::string("ri_gl/") + scene.name).c_str(),
+                                     [s, frames](benchmark::State& state) {
+                                         for (auto _ : state) gl.draw(*s);
+                                         frames(state);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark((std::string("ri_soft/") + scene.name).c_str(),
+                                     [s, frames](benchmark::State& state) {
+                                         for (auto _ : state) soft.draw(*s);
+                                         frames(state);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+    MedianRates reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\n%-44s %11s %11s %7s %11s  %s\n", "scene (frames per second)", "SDL opengl",
+                "ri_gl", "ratio", "ri_soft", "draw calls a frame: ri_gl / SDL");
+    for (const Scene& scene : scenes) {
+        const double theirs = reporter.rate(std::string("sdl_opengl/") + scene.name);
+        const double ours = reporter.rate(std::string("ri_gl/") + scene.name);
+        const double software = reporter.rate(std::string("ri_soft/") + scene.name);
+        std::printf("(%s) %-40s %11.1f %11.1f %6.1fx %11.1f  %s / %zu\n", scene.name, scene.label,
+                    theirs, ours, theirs > 0 ? ours / theirs : 0.0, software,
+                    draws[scene.name].c_str(), scene.sprites.size());
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -25,3 +25,9 @@ int use_headers(ProgramInterface* prog) {
     prog->core->Log(MV_LEVEL_WARNING, "level %d", MV_LOCK_PRINT);
     return prog->core->ShaderTable != 0;
 }
+
+/* A program reads the response and search records directly. */
+int use_records(HttpBuffer* response, FoundFiles* found);
+int use_records(HttpBuffer* response, FoundFiles* found) {
+    return response->size + response->total + found->count + MV_HTTP_REQUEST_HEAD;
+}

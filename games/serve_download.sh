@@ -3,15 +3,15 @@
 # against it: the first run downloads the picture into the game's cache, the
 # second reads it from there. The player's folder is a temporary one, so nothing of
 # this stays behind.
-#   games/serve_download.sh [build folder]     (default: build/release)
+#   games/serve_download.sh [build folder]   (default: build/release, built first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=${1:-build/release}
 game="$build/games/hello"
-if [ ! -x "$game/mirvo" ]; then
+if [ $# -eq 0 ]; then
   cmake --preset release > /dev/null
-  cmake --build --preset release --target hello_prog mirvo
+  cmake --build --preset release --target hello_prog mirvo > /dev/null
 fi
 
 served=$(mktemp -d)

@@ -25,6 +25,10 @@
 enum { KEY_LEFT = 37, KEY_UP = 38, KEY_RIGHT = 39, KEY_DOWN = 40 };
 enum { POINTER_X = 504, POINTER_Y = 505 };
 
+/* hello_download.c: fetches a URL the game folder names, if any. */
+void hello_download_update(MirvoInterface* mv);
+void hello_download_exit(void);
+
 static ProgramInterface* prog;
 static MirvoInterface* mv;
 static long frames_wanted; /* 0: run until the window closes */
@@ -402,6 +406,7 @@ static void hello_update(float seconds) {
     keys_held[1] = mv->GetInputState(KEY_UP) != 0;
     keys_held[2] = mv->GetInputState(KEY_RIGHT) != 0;
     keys_held[3] = mv->GetInputState(KEY_DOWN) != 0;
+    hello_download_update(mv);
 }
 
 /* Moves the world on by one frame. With a frame count the step is a fixed 1/60 s,
@@ -488,6 +493,7 @@ static int32_t hello_event(CoreEvent event) {
 static void hello_exit(void) {
     mv->Print("hello: exit after %ld frames", frames_done);
     hello_sound_exit();
+    hello_download_exit();
     if (screenshot_name[0] != '\0') {
         /* The renderer still holds the last presented frame here. */
         const char* result = mv->ExtensionCommand("Screenshot", screenshot_name);

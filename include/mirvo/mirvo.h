@@ -8,6 +8,8 @@
 #include "desktop.h"
 #include "event.h"
 #include "file.h"
+#include "file_search.h"
+#include "http.h"
 #include "interface.h"
 #include "levels.h"
 #include "program.h"

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -184,6 +186,42 @@ struct ProcessExit {
     int code;
 };
 
+// TCP connections. Every wait is bounded by the caller, so that a caller can look
+// at its own cancel flags between waits; nothing else ends a slow transfer.
+enum class IoStatus {
+    Done,     // count bytes moved (at least one)
+    Timeout,  // nothing moved within the wait
+    Closed,   // the peer finished sending (receive only)
+    Failed,   // the connection broke or was reset
+};
+
+struct IoResult {
+    IoStatus status = IoStatus::Failed;
+    size_t count = 0;
+};
+
+class TcpConnection {
+public:
+    virtual ~TcpConnection() = default;  // closes the connection
+    // Sends up to `length` bytes, waiting at most wait_ms for room.
+    virtual IoResult send(const void* data, size_t length, uint32_t wait_ms) = 0;
+    // Receives up to `length` bytes, waiting at most wait_ms for them.
+    virtual IoResult receive(void* buffer, size_t length, uint32_t wait_ms) = 0;
+};
+
+enum class ConnectStatus {
+    Connected,
+    NoSocket,      // no socket could be created for any address
+    HostNotFound,  // the name did not resolve
+    Failed,        // no address accepted the connection
+    Cancelled,     // `cancelled` answered true while connecting
+};
+
+struct ConnectResult {
+    ConnectStatus status = ConnectStatus::Failed;
+    std::unique_ptr<TcpConnection> connection;  // set when Connected
+};
+
 class Host {
 public:
     virtual ~Host() = default;
@@ -255,6 +293,12 @@ public:
     // Finds a top-level window whose title equals `title` exactly (Windows-1252),
     // brings it to the front and restores it; false when there is none.
     virtual bool raise_window_titled(const std::string& title) = 0;
+
+    // Resolves `host` (a name, an IPv4 or an IPv6 address) and connects to its
+    // addresses in the system's order until one accepts. While connecting,
+    // `cancelled` is asked between waits of at most wait_ms.
+    virtual ConnectResult connect_tcp(const std::string& host, uint16_t port,
+                                      const std::function<bool()>& cancelled, uint32_t wait_ms);
 
     // Ends the process at once with the code (no shutdown sequence).
     [[noreturn]] virtual void exit_process(int code) = 0;

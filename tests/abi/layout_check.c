@@ -36,3 +36,8 @@ MV_STATIC_ASSERT(offsetof(Bitmap, lock) % 8 == 0 && offsetof(Bitmap, pixels) % 8
 MV_STATIC_ASSERT(offsetof(Bitmap, frame_rate) < offsetof(Bitmap, hw), "order");
 MV_STATIC_ASSERT(offsetof(BitmapHardwareData, renderer_data) % 8 == 0, "aligned handle");
 #endif
+/* A program reads the response and search records directly. */
+int use_records(HttpBuffer* response, FoundFiles* found);
+int use_records(HttpBuffer* response, FoundFiles* found) {
+    return response->size + response->total + found->count + MV_HTTP_REQUEST_HEAD;
+}

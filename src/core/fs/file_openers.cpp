@@ -3,6 +3,7 @@
 #include "fs/file_openers.h"
 
 #include "fs/disk_opener.h"
+#include "fs/http_opener.h"
 #include "fs/open_files.h"
 #include "fs/pak_opener.h"
 #include "fs/search_paths.h"
@@ -19,6 +20,8 @@ void register_file_openers() {
     clear_search_paths();
     g_chain.push_back(start_package_opener());
     g_chain.push_back(disk_opener());
+    // Last and not searchable: "http://" names the openers before it declined.
+    g_chain.push_back(http_opener());
 }
 
 void close_file_openers() {

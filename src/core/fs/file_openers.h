@@ -1,5 +1,5 @@
-// The opener chain: the back ends OpenFile asks in order (package files, then the
-// disk), filled when the file system starts and released at shutdown.
+// The opener chain: the back ends OpenFile asks in order (package files, the disk,
+// then HTTP downloads), filled when the file system starts and released at shutdown.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,9 @@
 // entries 41 and 42 are filled from 39 and 38 by the table builder.
 #pragma once
 
+#include "fs/file_search.h"
 #include "fs/get_path.h"
+#include "fs/http_client.h"
 #include "fs/open_files.h"
 #include "fs/roots.h"
 #include "fs/search_paths.h"
@@ -25,4 +27,9 @@
     BIND(SeekFile, mirvo::fs::SeekFile)                     \
     BIND(ReadFileByte, mirvo::fs::ReadFileByte)             \
     BIND(ReadFileItems, mirvo::fs::ReadFileItems)           \
-    BIND(WriteFileItems, mirvo::fs::WriteFileItems)
+    BIND(WriteFileItems, mirvo::fs::WriteFileItems)         \
+    BIND(FindFiles, mirvo::fs::FindFiles)                   \
+    BIND(FreeFoundFiles, mirvo::fs::FreeFoundFiles)         \
+    BIND(HttpRequest, mirvo::fs::HttpRequest)               \
+    BIND(InitHttpBuffer, mirvo::fs::InitHttpBuffer)         \
+    BIND(FreeHttpBuffer, mirvo::fs::FreeHttpBuffer)

@@ -150,6 +150,19 @@ void entry_close(InnerFile* file) {
 constexpr InnerFileOps kEntryOps = {entry_destroy, entry_seek, entry_tell,  entry_size, entry_name,
                                     entry_flush,   entry_read, entry_write, entry_close};
 
+// The loaded package of a path, loading it on first use; null when it is missing.
+// Called with the table's lock held.
+PakFile* find_or_load(const std::string& package_path, bool& loaded_now) {
+    auto it = std::find_if(g_table.begin(), g_table.end(),
+                           [&](const TableEntry& e) { return e.path == package_path; });
+    if (it != g_table.end()) return it->package.get();
+    std::unique_ptr<PakFile> loaded = load_package(package_path);
+    PakFile* package = loaded.get();
+    loaded_now = package != nullptr;
+    g_table.push_back({package_path, std::move(loaded)});
+    return package;
+}
+
 InnerFile* package_open(FileOpener*, const char* name, const char* mode) {
     if (name == nullptr || mode == nullptr || std::strcmp(mode, "rb") != 0) return nullptr;
     const std::string_view text(name);
@@ -169,17 +182,7 @@ InnerFile* package_open(FileOpener*, const char* name, const char* mode) {
     {
         std::lock_guard lock(g_mutex);
         if (g_released) return nullptr;
-        PakFile* package = nullptr;
-        auto it = std::find_if(g_table.begin(), g_table.end(),
-                               [&](const TableEntry& e) { return e.path == package_path; });
-        if (it != g_table.end()) {
-            package = it->package.get();
-        } else {
-            std::unique_ptr<PakFile> loaded = load_package(package_path);
-            package = loaded.get();
-            loaded_now = package != nullptr;
-            g_table.push_back({package_path, std::move(loaded)});
-        }
+        PakFile* package = find_or_load(package_path, loaded_now);
         if (package != nullptr) found = pak::find_entry(package->directory, wanted);
         if (found != nullptr) entry = *found;
     }
@@ -235,6 +238,19 @@ void visit_packages(
     std::lock_guard lock(g_mutex);
     for (const TableEntry& entry : g_table)
         if (entry.package != nullptr) visit(entry.path, entry.package->directory);
+}
+
+std::vector<std::string> package_entry_names(const std::string& package_path) {
+    std::vector<std::string> names;
+    bool loaded_now = false;
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_released) return names;
+        if (const PakFile* package = find_or_load(package_path, loaded_now))
+            for (const pak::Entry& entry : package->directory.entries) names.push_back(entry.name);
+    }
+    if (loaded_now) runtime::Print("Opening new pak '%s'.\n", package_path.c_str());
+    return names;
 }
 
 }  // namespace mirvo::fs

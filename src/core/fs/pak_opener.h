@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "fs/pak_format.h"
 #include "mirvo/file.h"
@@ -18,5 +19,9 @@ FileOpener* start_package_opener();
 // directory, under the package table's lock: `visit` must not log or open files.
 void visit_packages(
     const std::function<void(const std::string& path, const pak::Directory&)>& visit);
+
+// The entry names of a package in directory order, loading the package on first
+// use as an open would; none when it is missing.
+std::vector<std::string> package_entry_names(const std::string& package_path);
 
 }  // namespace mirvo::fs

@@ -1,0 +1,126 @@
+// TCP connections over POSIX sockets, shared by every host: name resolution with
+// getaddrinfo (IPv4 and IPv6), non-blocking connects and transfers whose waits the
+// caller bounds, and no SIGPIPE when the peer has gone.
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <string>
+
+#include "host/host.h"
+
+namespace mirvo::host {
+
+namespace {
+
+class PosixConnection : public TcpConnection {
+public:
+    explicit PosixConnection(int fd) : fd_(fd) {}
+    ~PosixConnection() override { ::close(fd_); }
+    PosixConnection(const PosixConnection&) = delete;
+    PosixConnection& operator=(const PosixConnection&) = delete;
+
+    IoResult send(const void* data, size_t length, uint32_t wait_ms) override {
+        if (length == 0) return {IoStatus::Done, 0};
+        const IoStatus ready = wait(POLLOUT, wait_ms);
+        if (ready != IoStatus::Done) return {ready, 0};
+        const ssize_t sent = ::send(fd_, data, length, MSG_NOSIGNAL);
+        if (sent > 0) return {IoStatus::Done, static_cast<size_t>(sent)};
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            return {IoStatus::Timeout, 0};
+        return {IoStatus::Failed, 0};
+    }
+
+    IoResult receive(void* buffer, size_t length, uint32_t wait_ms) override {
+        if (length == 0) return {IoStatus::Done, 0};
+        const IoStatus ready = wait(POLLIN, wait_ms);
+        if (ready != IoStatus::Done) return {ready, 0};
+        const ssize_t got = ::recv(fd_, buffer, length, 0);
+        if (got > 0) return {IoStatus::Done, static_cast<size_t>(got)};
+        if (got == 0) return {IoStatus::Closed, 0};
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+            return {IoStatus::Timeout, 0};
+        return {IoStatus::Failed, 0};
+    }
+
+private:
+    // Done when the socket is ready for `events` (or has an error or hang-up to
+    // report, which the following call then reads).
+    IoStatus wait(short events, uint32_t wait_ms) {
+        pollfd entry{fd_, events, 0};
+        const int timeout = wait_ms > INT_MAX ? INT_MAX : static_cast<int>(wait_ms);
+        const int ready = ::poll(&entry, 1, timeout);
+        if (ready > 0) return IoStatus::Done;
+        if (ready == 0 || errno == EINTR) return IoStatus::Timeout;
+        return IoStatus::Failed;
+    }
+
+    int fd_;
+};
+
+enum class Attempt { Connected, Refused, Cancelled };
+
+// Connects a non-blocking socket, asking `cancelled` between waits.
+Attempt connect_socket(int fd, const addrinfo& address, const std::function<bool()>& cancelled,
+                       uint32_t wait_ms) {
+    if (::connect(fd, address.ai_addr, address.ai_addrlen) == 0) return Attempt::Connected;
+    if (errno != EINPROGRESS && errno != EINTR) return Attempt::Refused;
+    const int timeout = wait_ms > INT_MAX ? INT_MAX : static_cast<int>(wait_ms);
+    for (;;) {
+        if (cancelled && cancelled()) return Attempt::Cancelled;
+        pollfd entry{fd, POLLOUT, 0};
+        const int ready = ::poll(&entry, 1, timeout);
+        if (ready < 0 && errno != EINTR) return Attempt::Refused;
+        if (ready <= 0) continue;
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0)
+            return Attempt::Refused;
+        return Attempt::Connected;
+    }
+}
+
+}  // namespace
+
+ConnectResult Host::connect_tcp(const std::string& host, uint16_t port,
+                                const std::function<bool()>& cancelled, uint32_t wait_ms) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* addresses = nullptr;
+    const std::string service = std::to_string(port);
+    if (host.empty() || ::getaddrinfo(host.c_str(), service.c_str(), &hints, &addresses) != 0 ||
+        addresses == nullptr)
+        return {ConnectStatus::HostNotFound, nullptr};
+
+    ConnectResult result{ConnectStatus::NoSocket, nullptr};
+    for (const addrinfo* address = addresses; address != nullptr; address = address->ai_next) {
+        const int fd = ::socket(address->ai_family,
+                                address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                                address->ai_protocol);
+        if (fd < 0) continue;  // this address family is not available; try the next
+        const Attempt attempt = connect_socket(fd, *address, cancelled, wait_ms);
+        if (attempt == Attempt::Connected) {
+            const int on = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            result = {ConnectStatus::Connected, std::make_unique<PosixConnection>(fd)};
+            break;
+        }
+        ::close(fd);
+        result.status =
+            attempt == Attempt::Cancelled ? ConnectStatus::Cancelled : ConnectStatus::Failed;
+        if (attempt == Attempt::Cancelled) break;
+    }
+    ::freeaddrinfo(addresses);
+    return result;
+}
+
+}  // namespace mirvo::host

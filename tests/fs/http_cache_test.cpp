@@ -1,0 +1,243 @@
+// The download cache and the HTTP opener: cache file names, one download then
+// reads from the cache, nothing saved from a failed or interrupted download, and the
+// download of URL-named bitmaps.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "fs/http_cache.h"
+#include "fs_test_support.h"
+#include "loopback_server.h"
+
+namespace mirvo::test {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+TEST(HttpCache, FileNamesKeepTheSafeCharactersOfTheUrl) {
+    struct Case {
+        const char* url;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"http://host/dir/x.png", "user://cache/http__host_dir_x.png"},
+        {"http://h:8080/a b?c=1&d=%20", "user://cache/http__h8080_abc1d%20"},
+        {"http://h/~u/x-y_z.t", "user://cache/http__h_~u_x-y_z.t"},
+        {"http://h/../../etc/passwd", "user://cache/http__h_.._.._etc_passwd"},
+        {"", "user://cache/"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fs::cache_file_name(c.url), c.name) << c.url;
+}
+
+// The files in the user folder's cache, by name.
+std::vector<std::string> cache_files(const CoreHarness& harness) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : stdfs::directory_iterator(user_folder(harness) / "cache", error))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Reads a whole file through OpenFile; "(null)" when it does not open.
+std::string open_and_read(MirvoInterface* mv, const std::string& name, const char* mode = "r") {
+    FileHandle* file = mv->OpenFile(name.c_str(), mode);
+    if (file == nullptr) return "(null)";
+    std::string bytes = read_rest(mv, file);
+    mv->CloseFile(file);
+    return bytes;
+}
+
+// Runs `body` in the program's first update, once the core has started.
+void run_after_start(CoreHarness& harness, const std::function<void(MirvoInterface*)>& body) {
+    harness.frames = 1;
+    bool done = false;
+    harness.on_update = [&](float) {
+        if (done) return;
+        done = true;
+        body(harness.mv());
+    };
+    ASSERT_EQ(harness.run(), 0);
+}
+
+TEST(HttpOpener, DownloadsOnceAndThenReadsTheCache) {
+    LoopbackServer server([](Peer& peer) {
+        peer.read_request();
+        peer.send(http_answer("200 OK", "Content-Length: 7\r\n", "picture"));
+    });
+    const std::string url = server.url("img/p.png");
+    const std::string cache_name = fs::cache_file_name(url);
+    CoreHarness harness;
+    std::vector<std::string> reads;
+    std::string handle_name;
+    int32_t handle_size = 0;
+    run_after_start(harness, [&](MirvoInterface* mv) {
+        reads.push_back(open_and_read(mv, url));
+        FileHandle* file = mv->OpenFile(url.c_str(), "rb");
+        handle_name = file->name;
+        handle_size = file->size;
+        reads.push_back(read_rest(mv, file));
+        mv->CloseFile(file);
+    });
+    EXPECT_EQ(reads, (std::vector<std::string>{"picture", "picture"}));
+    EXPECT_EQ(server.connections(), 1);
+    EXPECT_EQ(handle_name, cache_name) << "served as the cache file";
+    EXPECT_EQ(handle_size, 7);
+    EXPECT_EQ(cache_files(harness),
+              std::vector<std::string>{cache_name.substr(std::string("user://cache/").size())});
+    EXPECT_TRUE(harness.logged("HTTP trying open '" + url + "'.."));
+    EXPECT_TRUE(harness.logged("Doesn't exist in cache, starting download.."));
+    EXPECT_TRUE(harness.logged("Done downloading 7 bytes for '" + url +
+                               "'. Writing file to local cache."));
+    EXPECT_TRUE(harness.logged("0 files left open.."));
+}
+
+TEST(HttpOpener, ServesOnlyReadsOnceTheCoreHasStarted) {
+    LoopbackServer server([](Peer& peer) {
+        peer.read_request();
+        peer.send(http_answer("200 OK", "", "data"));
+    });
+    const std::string url = server.url("f.txt");
+    CoreHarness harness;
+    harness.frames = 2;
+    std::string during_init;
+    std::vector<std::string> after;
+    harness.on_init = [&] {
+        during_init = open_and_read(harness.mv(), url);
+        return true;
+    };
+    bool done = false;
+    harness.on_update = [&](float) {
+        if (done) return;
+        done = true;
+        for (const char* mode : {"w", "a", "wb"}) after.push_back(open_and_read(harness.mv(), url, mode));
+    };
+    ASSERT_EQ(harness.run(), 0);
+    EXPECT_EQ(during_init, "(null)");
+    EXPECT_EQ(after, std::vector<std::string>(3, "(null)"));
+    EXPECT_EQ(server.connections(), 0);
+    EXPECT_TRUE(cache_files(harness).empty());
+}
+
+TEST(HttpOpener, SavesNothingFromAFailedOrIncompleteDownload) {
+    struct Case {
+        const char* what;
+        std::string answer;
+        bool reset;
+        std::string log;  // %s: the URL
+    };
+    const Case cases[] = {
+        {"not found", http_answer("404 Not Found", "", "gone"), false,
+         "Failed to open '%s': return code -3"},
+        {"cut short", http_answer("200 OK", "Content-Length: 2048\r\n", std::string(512, 'c')),
+         false, "Download for '%s' not complete (25% of 2.0KB done). Not saving."},
+        {"reset mid-body",
+         http_answer("200 OK", "Content-Length: 4096\r\n", std::string(1024, 'r')), true,
+         "Download for '%s' not complete (25% of 4.0KB done). Not saving."},
+    };
+    std::atomic<size_t> current{0};
+    std::atomic<bool> good{false};
+    LoopbackServer server([&](Peer& peer) {
+        peer.read_request();
+        if (good) {
+            peer.send(http_answer("200 OK", "", "complete"));
+            return;
+        }
+        peer.send(cases[current].answer);
+        if (cases[current].reset) peer.reset();
+    });
+    CoreHarness harness;
+    std::vector<std::string> failed, retried, cached;
+    run_after_start(harness, [&](MirvoInterface* mv) {
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            current = i;
+            good = false;
+            const std::string url = server.url("f" + std::to_string(i));
+            failed.push_back(open_and_read(mv, url));
+            cached.push_back(cache_files(harness).empty() ? "" : cache_files(harness)[0]);
+            good = true;
+            retried.push_back(open_and_read(mv, url));
+            stdfs::remove_all(user_folder(harness) / "cache");
+        }
+    });
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(failed[i], "(null)") << c.what;
+        EXPECT_EQ(cached[i], "") << c.what << ": no cache file, not even a partial one";
+        EXPECT_EQ(retried[i], "complete") << c.what << ": the next open downloads again";
+        std::string log = c.log;
+        log.replace(log.find("%s"), 2, server.url("f" + std::to_string(i)));
+        EXPECT_TRUE(harness.logged(log)) << log;
+    }
+}
+
+TEST(HttpOpener, AnEmptyCacheFileIsFetchedAgainAndAnUnwritableOneIsNotServed) {
+    LoopbackServer server([](Peer& peer) {
+        peer.read_request();
+        peer.send(http_answer("200 OK", "", "fresh"));
+    });
+    const std::string empty_url = server.url("empty");
+    const std::string blocked_url = server.url("blocked");
+    CoreHarness harness;
+    const auto host_file = [&](const std::string& url) {
+        return user_folder(harness) / "cache" /
+               fs::cache_file_name(url).substr(std::string("user://cache/").size());
+    };
+    write_file(host_file(empty_url), "");
+    stdfs::create_directories(host_file(blocked_url));  // a folder where the file would go
+    std::string empty_read, blocked_read;
+    run_after_start(harness, [&](MirvoInterface* mv) {
+        empty_read = open_and_read(mv, empty_url);
+        blocked_read = open_and_read(mv, blocked_url);
+    });
+    EXPECT_EQ(empty_read, "fresh");
+    EXPECT_EQ(read_file(host_file(empty_url)), "fresh");
+    EXPECT_EQ(blocked_read, "(null)");
+    EXPECT_EQ(cache_files(harness).size(), 2u) << "no temporary file stays behind";
+    EXPECT_TRUE(harness.logged("Writing the cache file '" + fs::cache_file_name(blocked_url) +
+                               "' failed; nothing saved."));
+}
+
+TEST(HttpBitmapDownload, FetchesIntoTheCacheOnceAndRefusesWhatItMustNot) {
+    std::atomic<int> answer{0};
+    LoopbackServer server([&](Peer& peer) {
+        peer.read_request();
+        if (answer == 0) peer.send(http_answer("200 OK", "Content-Length: 4\r\n", "\x89PNG"));
+        if (answer == 1) peer.send(http_answer("404 Not Found", "", ""));
+        if (answer == 2) peer.send(http_answer("200 OK", "Content-Length: 4000\r\n", "part"));
+    });
+    CoreHarness harness;
+    harness.boot.developer_mode = true;
+    std::optional<std::string> first, second, missing, partial, star;
+    int connections_after_two = 0;
+    run_after_start(harness, [&](MirvoInterface*) {
+        first = fs::fetch_bitmap_into_cache(server.url("ui/b.png").c_str());
+        second = fs::fetch_bitmap_into_cache(server.url("ui/b.png").c_str());
+        connections_after_two = server.connections();
+        answer = 1;
+        missing = fs::fetch_bitmap_into_cache(server.url("gone.png").c_str());
+        answer = 2;
+        partial = fs::fetch_bitmap_into_cache(server.url("part.png").c_str());
+        star = fs::fetch_bitmap_into_cache(server.url("a*.png").c_str());
+    });
+    const std::string cache_name = fs::cache_file_name(server.url("ui/b.png"));
+    EXPECT_EQ(first, cache_name);
+    EXPECT_EQ(second, cache_name);
+    EXPECT_EQ(connections_after_two, 1);
+    EXPECT_EQ(cache_files(harness),
+              std::vector<std::string>{cache_name.substr(std::string("user://cache/").size())})
+        << "neither the error answer nor the partial one is kept";
+    EXPECT_FALSE(missing.has_value());
+    EXPECT_FALSE(partial.has_value());
+    EXPECT_FALSE(star.has_value());
+    EXPECT_EQ(server.connections(), 3) << "the asterisk name is refused before any request";
+    EXPECT_TRUE(harness.logged("Done downloading 4 bytes for '" + server.url("ui/b.png") + "'"));
+    EXPECT_TRUE(harness.logged("Download not complete (0% of 3.9KB done). Not saving."));
+    EXPECT_EQ(box_count(harness, "Asterisk character ('*') isn't allowed in http:// url file "
+                                 "names such as '" +
+                                     server.url("a*.png") + "'\n"),
+              1);
+}
+
+}  // namespace
+}  // namespace mirvo::test

@@ -12,9 +12,8 @@ namespace mirvo::host {
 // anything the main thread may hold (the core writes its last log line here).
 using ForcedEndHook = std::function<void(int signal)>;
 
-// Blocks the handled signals in the calling thread (and so in every thread it
-// starts afterwards) and starts the thread that waits for them; threads that
-// already run hand the signals on to it. Call it once, first thing in main.
+// Installs the handlers and starts the thread that acts on the signals. Call it
+// once, first thing in main.
 void start_signal_handling(ForcedEndHook before_forced_end);
 
 // Close requests that arrived since the last call; poll_message turns each into a

@@ -1,6 +1,7 @@
-// The single-instance window search on an X display of the test's own: a game
-// window several levels below the root (as managers that reparent twice leave
-// it) and one that only the window manager's client list names are both found.
+// The game window on an X display of the test's own: the single-instance search
+// finds it several levels below the root (as managers that reparent twice leave
+// it) and through the window manager's client list, and its class is the
+// program's id.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,9 +11,13 @@
 #include "host/linux/linux_host.h"
 #include "xvfb_server.h"
 
+#include <SDL.h>
+
 // Last: Xlib's macros would clash with names in the headers above.
+#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace mirvo::host {
 namespace {
@@ -67,6 +72,30 @@ TEST_F(WindowSearch, ReadsTheWindowManagersClientList) {
     XSync(display_, False);
     LinuxHost host;
     EXPECT_TRUE(host.raise_window_titled("Listed Game"));
+}
+
+TEST_F(WindowSearch, TheGameWindowCarriesTheProgramsIdAsItsClass) {
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    {
+        LinuxHost host;
+        WindowSpec spec;
+        spec.title = "Classy Game";
+        spec.class_name = "e2e.classy";
+        spec.client_width = 64;
+        spec.client_height = 48;
+        ASSERT_TRUE(host.create_window(spec));
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        ASSERT_TRUE(SDL_GetWindowWMInfo(static_cast<SDL_Window*>(host.native_window()), &info));
+        XClassHint hint{};
+        ASSERT_NE(XGetClassHint(display_, info.info.x11.window, &hint), 0);
+        EXPECT_STREQ(hint.res_name, "e2e.classy");
+        EXPECT_STREQ(hint.res_class, "e2e.classy");
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+        host.destroy_window();
+    }
+    ::unsetenv("SDL_VIDEODRIVER");
 }
 
 }  // namespace

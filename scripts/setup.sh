@@ -10,6 +10,7 @@ packages=(
   g++-multilib clang libclang-rt-14-dev xvfb valgrind
   libsndfile1-dev libxtst6
   libepoxy-dev libgl1-mesa-dri libegl-mesa0
+  libssl-dev
 )
 
 missing=()

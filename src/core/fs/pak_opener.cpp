@@ -150,17 +150,42 @@ void entry_close(InnerFile* file) {
 constexpr InnerFileOps kEntryOps = {entry_destroy, entry_seek, entry_tell,  entry_size, entry_name,
                                     entry_flush,   entry_read, entry_write, entry_close};
 
-// The loaded package of a path, loading it on first use; null when it is missing.
-// Called with the table's lock held.
-PakFile* find_or_load(const std::string& package_path, bool& loaded_now) {
+// Makes sure a package path is in the table, reading the package without the table's
+// lock: its directory may be large, and other threads' opens must not wait for it (or
+// for its memory). False once the packages were released.
+bool ensure_listed(const std::string& package_path, bool& loaded_now) {
+    auto listed = [&] {
+        return std::find_if(g_table.begin(), g_table.end(),
+                            [&](const TableEntry& e) { return e.path == package_path; }) != g_table.end();
+    };
+    {
+        std::lock_guard lock(g_mutex);
+        if (g_released) return false;
+        if (listed()) return true;
+    }
+    std::unique_ptr<PakFile> loaded = load_package(package_path);
+    std::unique_ptr<PakFile> unused;  // closed outside the lock
+    bool released = false;
+    {
+        std::lock_guard lock(g_mutex);
+        released = g_released;
+        if (released || listed()) {
+            unused = std::move(loaded);  // released meanwhile, or another thread was first
+        } else {
+            loaded_now = loaded != nullptr;
+            g_table.push_back({package_path, std::move(loaded)});
+        }
+    }
+    if (unused != nullptr) close_internal_file(unused->handle);
+    return !released;
+}
+
+// The loaded package of a listed path, or null when it is missing. Called with the
+// table's lock held.
+const PakFile* listed_package(const std::string& package_path) {
     auto it = std::find_if(g_table.begin(), g_table.end(),
                            [&](const TableEntry& e) { return e.path == package_path; });
-    if (it != g_table.end()) return it->package.get();
-    std::unique_ptr<PakFile> loaded = load_package(package_path);
-    PakFile* package = loaded.get();
-    loaded_now = package != nullptr;
-    g_table.push_back({package_path, std::move(loaded)});
-    return package;
+    return it != g_table.end() ? it->package.get() : nullptr;
 }
 
 InnerFile* package_open(FileOpener*, const char* name, const char* mode) {
@@ -176,18 +201,21 @@ InnerFile* package_open(FileOpener*, const char* name, const char* mode) {
     const std::string package_path = std::string(text.substr(0, slash)) + ".pak";
     const std::string_view wanted = text.substr(slash + 1);
 
-    bool loaded_now = false;
-    const pak::Entry* found = nullptr;
     pak::Entry entry;
+    bool found = false;
+    bool loaded_now = false;
+    if (!ensure_listed(package_path, loaded_now)) return nullptr;
     {
         std::lock_guard lock(g_mutex);
         if (g_released) return nullptr;
-        PakFile* package = find_or_load(package_path, loaded_now);
-        if (package != nullptr) found = pak::find_entry(package->directory, wanted);
-        if (found != nullptr) entry = *found;
+        if (const PakFile* package = listed_package(package_path)) {
+            const pak::Entry* hit = pak::find_entry(package->directory, wanted);
+            found = hit != nullptr;
+            if (found) entry = *hit;
+        }
     }
     if (loaded_now) runtime::Print("Opening new pak '%s'.\n", package_path.c_str());
-    if (found == nullptr) return nullptr;
+    if (!found) return nullptr;
 
     FileHandle* handle = open_internal_file(package_path.c_str(), "rb");
     if (handle == nullptr) return nullptr;
@@ -243,10 +271,11 @@ void visit_packages(
 std::vector<std::string> package_entry_names(const std::string& package_path) {
     std::vector<std::string> names;
     bool loaded_now = false;
+    if (!ensure_listed(package_path, loaded_now)) return names;
     {
         std::lock_guard lock(g_mutex);
         if (g_released) return names;
-        if (const PakFile* package = find_or_load(package_path, loaded_now))
+        if (const PakFile* package = listed_package(package_path))
             for (const pak::Entry& entry : package->directory.entries) names.push_back(entry.name);
     }
     if (loaded_now) runtime::Print("Opening new pak '%s'.\n", package_path.c_str());

@@ -13,6 +13,9 @@ void create_core_locks();
 void destroy_core_locks();
 void enter_core_lock(int id);
 void leave_core_lock(int id);
+// Enters when the lock is free or already held by this thread; true also when the
+// lock does not exist (there is nothing to wait for).
+bool try_enter_core_lock(int id);
 const char* core_lock_name(int id);  // "UNKNOWN" for other ids
 // The lock record of a core lock, for records that hold it as their own lock (every
 // bitmap starts with SHARED_BITMAP); null before the locks exist. A record stays

@@ -108,8 +108,8 @@ bool Renderer::init(MirvoInterface* core, CoreContext* context, ParameterBlock* 
                       (persistent_ ? ", persistent buffers" : ", orphaned buffers");
 
     if (!make_programs() ||
-        !make_texture(screen_, parameters->width, parameters->height, nullptr, true) ||
-        !make_texture(presented_, parameters->width, parameters->height, nullptr, true)) {
+        !make_texture(screen_, parameters->width, parameters->height, nullptr, true, true) ||
+        !make_texture(presented_, parameters->width, parameters->height, nullptr, true, true)) {
         log(MV_LEVEL_ERROR, "ri_gl: could not make the screen's framebuffer");
         shutdown();
         return false;
@@ -201,8 +201,8 @@ bool Renderer::reset(int32_t width, int32_t height, bool windowed) {
         }
     }
     // Only the screen changes; textures, targets, buffers and programs stay.
-    if (!make_texture(screen_, width, height, nullptr, true) ||
-        !make_texture(presented_, width, height, nullptr, true))
+    if (!make_texture(screen_, width, height, nullptr, true, true) ||
+        !make_texture(presented_, width, height, nullptr, true, true))
         return false;
     for (Texture* screen : {&screen_, &presented_}) {
         glBindFramebuffer(GL_FRAMEBUFFER, screen->framebuffer);
@@ -257,7 +257,7 @@ Texture* Renderer::known_texture(void* handle) const {
 }
 
 bool Renderer::make_texture(Texture& texture, int32_t width, int32_t height, const void* pixels,
-                            bool render_target) {
+                            bool render_target, bool opaque) {
     destroy_texture(texture);
     while (glGetError() != GL_NO_ERROR) {
     }
@@ -270,7 +270,10 @@ bool Renderer::make_texture(Texture& texture, int32_t width, int32_t height, con
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     // B, G, R, A bytes are the driver's own order: no conversion on upload.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+    // The screen keeps no alpha (it is always opaque), which spares the blending a
+    // channel.
+    glTexImage2D(GL_TEXTURE_2D, 0, opaque ? GL_RGB8 : GL_RGBA8, width, height, 0, GL_BGRA,
+                 GL_UNSIGNED_BYTE, pixels);
     texture.width = width;
     texture.height = height;
     texture.render_target = render_target;

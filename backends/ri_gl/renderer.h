@@ -123,7 +123,7 @@ class Renderer {
     Texture* target() { return target_ != nullptr ? target_ : &screen_; }
     Texture* known_texture(void* handle) const;
     bool make_texture(Texture& texture, int32_t width, int32_t height, const void* pixels,
-                      bool render_target);
+                      bool render_target, bool opaque = false);
     void destroy_texture(Texture& texture);
     void bind_target();
     void apply_scissor();

@@ -20,7 +20,7 @@ namespace mirvo::host {
 namespace {
 
 class PosixConnection : public TcpConnection {
-public:
+  public:
     explicit PosixConnection(int fd) : fd_(fd) {}
     ~PosixConnection() override { ::close(fd_); }
     PosixConnection(const PosixConnection&) = delete;
@@ -49,7 +49,7 @@ public:
         return {IoStatus::Failed, 0};
     }
 
-private:
+  private:
     // Done when the socket is ready for `events` (or has an error or hang-up to
     // report, which the following call then reads).
     IoStatus wait(short events, uint32_t wait_ms) {
@@ -103,9 +103,9 @@ ConnectResult Host::connect_tcp(const std::string& host, uint16_t port,
 
     ConnectResult result{ConnectStatus::NoSocket, nullptr};
     for (const addrinfo* address = addresses; address != nullptr; address = address->ai_next) {
-        const int fd = ::socket(address->ai_family,
-                                address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                                address->ai_protocol);
+        const int fd =
+            ::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+                     address->ai_protocol);
         if (fd < 0) continue;  // this address family is not available; try the next
         const Attempt attempt = connect_socket(fd, *address, cancelled, wait_ms);
         if (attempt == Attempt::Connected) {

@@ -1,9 +1,10 @@
 // FindFiles over a fixture with two search paths that have folders: a package and
 // loose files under res://data/, loose files under user://mods/. Order, duplicates,
 // recursion, the wildcard rules and the refused folders.
+#include "fs/file_search.h"
+
 #include <gtest/gtest.h>
 
-#include "fs/file_search.h"
 #include "fs_test_support.h"
 #include "mirvo/file_search.h"
 
@@ -57,7 +58,8 @@ std::vector<Outcome> run_searches(CoreHarness& harness, const std::vector<Search
         }
         for (const Search& search : searches) {
             FoundFiles found{};
-            const bool result = mv->FindFiles(&found, search.folder, search.wildcard, search.recurse);
+            const bool result =
+                mv->FindFiles(&found, search.folder, search.wildcard, search.recurse);
             outcomes.push_back({result, names_of(found)});
             mv->FreeFoundFiles(&found);
             EXPECT_EQ(found.count, 0);
@@ -83,11 +85,11 @@ TEST(FindFiles, ListsEachSearchPathsPackageThenDiskInSearchOrder) {
          {"sfx/a.ogg", "sfx/h.ogg", "sfx/a.ogg", "sfx/sub/c.ogg", "sfx/a.ogg", "sfx/deep/f.ogg",
           "sfx/e.ogg"}},
         {{"sfx", "*", false},
-         {"sfx/a.ogg", "sfx/h.ogg", "sfx/a.ogg", "sfx/b.wav", "sfx/.ogg", "sfx/UP.OGG",
-          "sfx/a.ogg", "sfx/e.ogg", "sfx/x.png"}},
+         {"sfx/a.ogg", "sfx/h.ogg", "sfx/a.ogg", "sfx/b.wav", "sfx/.ogg", "sfx/UP.OGG", "sfx/a.ogg",
+          "sfx/e.ogg", "sfx/x.png"}},
         {{"sfx", "*.*", false},
-         {"sfx/a.ogg", "sfx/h.ogg", "sfx/a.ogg", "sfx/b.wav", "sfx/.ogg", "sfx/UP.OGG",
-          "sfx/a.ogg", "sfx/e.ogg", "sfx/x.png"}},
+         {"sfx/a.ogg", "sfx/h.ogg", "sfx/a.ogg", "sfx/b.wav", "sfx/.ogg", "sfx/UP.OGG", "sfx/a.ogg",
+          "sfx/e.ogg", "sfx/x.png"}},
         {{"sfx", "*.png", false}, {"sfx/x.png"}},
         {{"sfx", "*.OGG", false}, {"sfx/UP.OGG"}},
         {{"sfx", "*.", false}, {}},
@@ -173,10 +175,10 @@ TEST(FindFiles, WildcardRules) {
         bool matches;
     };
     const Case cases[] = {
-        {"*", "anything", true},      {"*.*", "noext", true},      {"*.ogg", "a.ogg", true},
-        {"*.ogg", ".ogg", false},     {"*.ogg", "a.OGG", false},   {"*.OGG", "a.OGG", true},
-        {"*.ogg", "a.ogg.bak", false}, {"*.", "a.", false},        {"png", "a.png", false},
-        {"*.png", "png", false},      {"", "a", false},            {"*.tar.gz", "x.tar.gz", true},
+        {"*", "anything", true},       {"*.*", "noext", true},    {"*.ogg", "a.ogg", true},
+        {"*.ogg", ".ogg", false},      {"*.ogg", "a.OGG", false}, {"*.OGG", "a.OGG", true},
+        {"*.ogg", "a.ogg.bak", false}, {"*.", "a.", false},       {"png", "a.png", false},
+        {"*.png", "png", false},       {"", "a", false},          {"*.tar.gz", "x.tar.gz", true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(fs::wildcard_matches(c.wildcard, c.name), c.matches)

@@ -1,11 +1,12 @@
 // The download cache and the HTTP opener: cache file names, one download then
 // reads from the cache, nothing saved from a failed or interrupted download, and the
 // download of URL-named bitmaps.
+#include "fs/http_cache.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 
-#include "fs/http_cache.h"
 #include "fs_test_support.h"
 #include "loopback_server.h"
 
@@ -87,8 +88,8 @@ TEST(HttpOpener, DownloadsOnceAndThenReadsTheCache) {
               std::vector<std::string>{cache_name.substr(std::string("user://cache/").size())});
     EXPECT_TRUE(harness.logged("HTTP trying open '" + url + "'.."));
     EXPECT_TRUE(harness.logged("Doesn't exist in cache, starting download.."));
-    EXPECT_TRUE(harness.logged("Done downloading 7 bytes for '" + url +
-                               "'. Writing file to local cache."));
+    EXPECT_TRUE(
+        harness.logged("Done downloading 7 bytes for '" + url + "'. Writing file to local cache."));
     EXPECT_TRUE(harness.logged("0 files left open.."));
 }
 
@@ -110,7 +111,8 @@ TEST(HttpOpener, ServesOnlyReadsOnceTheCoreHasStarted) {
     harness.on_update = [&](float) {
         if (done) return;
         done = true;
-        for (const char* mode : {"w", "a", "wb"}) after.push_back(open_and_read(harness.mv(), url, mode));
+        for (const char* mode : {"w", "a", "wb"})
+            after.push_back(open_and_read(harness.mv(), url, mode));
     };
     ASSERT_EQ(harness.run(), 0);
     EXPECT_EQ(during_init, "(null)");
@@ -233,9 +235,10 @@ TEST(HttpBitmapDownload, FetchesIntoTheCacheOnceAndRefusesWhatItMustNot) {
     EXPECT_EQ(server.connections(), 3) << "the asterisk name is refused before any request";
     EXPECT_TRUE(harness.logged("Done downloading 4 bytes for '" + server.url("ui/b.png") + "'"));
     EXPECT_TRUE(harness.logged("Download not complete (0% of 3.9KB done). Not saving."));
-    EXPECT_EQ(box_count(harness, "Asterisk character ('*') isn't allowed in http:// url file "
-                                 "names such as '" +
-                                     server.url("a*.png") + "'\n"),
+    EXPECT_EQ(box_count(harness,
+                        "Asterisk character ('*') isn't allowed in http:// url file "
+                        "names such as '" +
+                            server.url("a*.png") + "'\n"),
               1);
 }
 

@@ -138,37 +138,102 @@ TEST(HttpRequest, KeepsWhatTheServerSentAndReportsLengthMismatches) {
     };
     const std::string not_found = "HTTP/1.0 404 Not Found\r\nServer: t\r\n\r\n";
     const Case cases[] = {
-        {"200 with length", MV_HTTP_REQUEST_GET,
-         {http_answer("200 OK", "Content-Length: 5\r\n", "hello")}, 200, "hello", 5, 5, ""},
-        {"200 without length", MV_HTTP_REQUEST_GET, {http_answer("200 OK", "", "whole body")},
-         200, "whole body", 10, 10, ""},
-        {"binary body", MV_HTTP_REQUEST_GET,
-         {http_answer("200 OK", "", std::string("a\0b\r\n\r\nc", 8))}, 200,
-         std::string("a\0b\r\n\r\nc", 8), 8, 8, ""},
-        {"bare line feeds", MV_HTTP_REQUEST_GET, {"HTTP/1.0 200 OK\nContent-Length: 2\n\nhi"}, 200,
-         "hi", 2, 2, ""},
-        {"body shorter than announced", MV_HTTP_REQUEST_GET,
-         {http_answer("200 OK", "Content-Length: 10\r\n", "hello")}, 200, "hello", 5, 10,
+        {"200 with length",
+         MV_HTTP_REQUEST_GET,
+         {http_answer("200 OK", "Content-Length: 5\r\n", "hello")},
+         200,
+         "hello",
+         5,
+         5,
+         ""},
+        {"200 without length",
+         MV_HTTP_REQUEST_GET,
+         {http_answer("200 OK", "", "whole body")},
+         200,
+         "whole body",
+         10,
+         10,
+         ""},
+        {"binary body",
+         MV_HTTP_REQUEST_GET,
+         {http_answer("200 OK", "", std::string("a\0b\r\n\r\nc", 8))},
+         200,
+         std::string("a\0b\r\n\r\nc", 8),
+         8,
+         8,
+         ""},
+        {"bare line feeds",
+         MV_HTTP_REQUEST_GET,
+         {"HTTP/1.0 200 OK\nContent-Length: 2\n\nhi"},
+         200,
+         "hi",
+         2,
+         2,
+         ""},
+        {"body shorter than announced",
+         MV_HTTP_REQUEST_GET,
+         {http_answer("200 OK", "Content-Length: 10\r\n", "hello")},
+         200,
+         "hello",
+         5,
+         10,
          mismatch_text(10, 5)},
-        {"body longer than announced", MV_HTTP_REQUEST_GET,
-         {http_answer("200 OK", "Content-Length: 3\r\n", "hello!")}, 200, "hello!", 6, 3,
+        {"body longer than announced",
+         MV_HTTP_REQUEST_GET,
+         {http_answer("200 OK", "Content-Length: 3\r\n", "hello!")},
+         200,
+         "hello!",
+         6,
+         3,
          mismatch_text(3, 6)},
-        {"negative length announces nothing", MV_HTTP_REQUEST_GET,
-         {http_answer("200 OK", "Content-Length: -5\r\n", "abc")}, 200, "abc", 3, 3, ""},
-        {"huge length is the largest length", MV_HTTP_REQUEST_GET,
-         {http_answer("200 OK", "Content-Length: 99999999999\r\n", "abc")}, 200, "abc", 3,
-         INT32_MAX, mismatch_text(INT32_MAX, 3)},
-        {"reset mid-body keeps what came", MV_HTTP_REQUEST_GET,
+        {"negative length announces nothing",
+         MV_HTTP_REQUEST_GET,
+         {http_answer("200 OK", "Content-Length: -5\r\n", "abc")},
+         200,
+         "abc",
+         3,
+         3,
+         ""},
+        {"huge length is the largest length",
+         MV_HTTP_REQUEST_GET,
+         {http_answer("200 OK", "Content-Length: 99999999999\r\n", "abc")},
+         200,
+         "abc",
+         3,
+         INT32_MAX,
+         mismatch_text(INT32_MAX, 3)},
+        {"reset mid-body keeps what came",
+         MV_HTTP_REQUEST_GET,
          {http_answer("200 OK", "Content-Length: 1000\r\n", std::string(400, 'r')),
           Answer::End::Reset},
-         200, std::string(400, 'r'), 400, 1000, mismatch_text(1000, 400)},
-        {"404 hands over the header", MV_HTTP_REQUEST_GET, {not_found}, -3, not_found + '\0',
-         static_cast<int32_t>(not_found.size() + 1), static_cast<int32_t>(not_found.size() + 1),
+         200,
+         std::string(400, 'r'),
+         400,
+         1000,
+         mismatch_text(1000, 400)},
+        {"404 hands over the header",
+         MV_HTTP_REQUEST_GET,
+         {not_found},
+         -3,
+         not_found + '\0',
+         static_cast<int32_t>(not_found.size() + 1),
+         static_cast<int32_t>(not_found.size() + 1),
          ""},
-        {"reset before any answer", MV_HTTP_REQUEST_GET, {"", Answer::End::Reset}, -3,
-         std::string(1, '\0'), 1, 1, ""},
-        {"head has no body", MV_HTTP_REQUEST_HEAD,
-         {http_answer("200 OK", "Content-Length: 50\r\n", "")}, 200, "", 0, 50,
+        {"reset before any answer",
+         MV_HTTP_REQUEST_GET,
+         {"", Answer::End::Reset},
+         -3,
+         std::string(1, '\0'),
+         1,
+         1,
+         ""},
+        {"head has no body",
+         MV_HTTP_REQUEST_HEAD,
+         {http_answer("200 OK", "Content-Length: 50\r\n", "")},
+         200,
+         "",
+         0,
+         50,
          mismatch_text(50, 0)},
     };
     std::atomic<size_t> current{0};
@@ -194,7 +259,9 @@ TEST(HttpRequest, KeepsWhatTheServerSentAndReportsLengthMismatches) {
         EXPECT_EQ(r.size, c.size) << c.what;
         EXPECT_EQ(r.total, c.total) << c.what;
         EXPECT_TRUE(r.has_data && r.zero_terminated) << c.what;
-        if (!c.popup.empty()) { EXPECT_EQ(box_count(harness, c.popup), 1) << c.what; }
+        if (!c.popup.empty()) {
+            EXPECT_EQ(box_count(harness, c.popup), 1) << c.what;
+        }
     }
     EXPECT_NE(harness.log_file_text().find("Unexpected HTTP header received: 'HTTP/1.0 404"),
               std::string::npos);
@@ -267,8 +334,8 @@ TEST(HttpRequest, FollowsRedirectsOfTheFourKindsAndStopsLoopsAfterTen) {
     answers["/empty"] = redirect("302 Found", "");
     answers["/relative"] = redirect("302 Found", "/e");
     answers["/injected"] = redirect("302 Found", server.url("e\rX-Evil: 1"));
-    answers["/other-status"] = http_answer("308 Permanent Redirect",
-                                           "Location: " + server.url("e") + "\r\n", "");
+    answers["/other-status"] =
+        http_answer("308 Permanent Redirect", "Location: " + server.url("e") + "\r\n", "");
 
     struct Case {
         const char* path;
@@ -277,8 +344,8 @@ TEST(HttpRequest, FollowsRedirectsOfTheFourKindsAndStopsLoopsAfterTen) {
         int connections;
     };
     const Case cases[] = {
-        {"a", 200, "arrived", 5},       {"loop", -3, "", 11},       {"ftp", -1, "", 1},
-        {"empty", -1, "", 1},           {"relative", -1, "", 1},    {"injected", -1, "", 1},
+        {"a", 200, "arrived", 5},    {"loop", -3, "", 11},    {"ftp", -1, "", 1},
+        {"empty", -1, "", 1},        {"relative", -1, "", 1}, {"injected", -1, "", 1},
         {"other-status", -3, "", 1},
     };
     CoreHarness harness;
@@ -295,8 +362,12 @@ TEST(HttpRequest, FollowsRedirectsOfTheFourKindsAndStopsLoopsAfterTen) {
         const Case& c = cases[i];
         EXPECT_EQ(responses[i].result, c.result) << c.path;
         EXPECT_EQ(connections[i], c.connections) << c.path;
-        if (c.result == 200) { EXPECT_EQ(responses[i].data, c.data) << c.path; }
-        if (c.result == -1) { EXPECT_FALSE(responses[i].has_data) << c.path; }
+        if (c.result == 200) {
+            EXPECT_EQ(responses[i].data, c.data) << c.path;
+        }
+        if (c.result == -1) {
+            EXPECT_FALSE(responses[i].has_data) << c.path;
+        }
         if (c.result == -3) {
             EXPECT_EQ(responses[i].data.substr(0, 9), "HTTP/1.0 ") << c.path << ": the last header";
         }
@@ -304,8 +375,8 @@ TEST(HttpRequest, FollowsRedirectsOfTheFourKindsAndStopsLoopsAfterTen) {
     for (const char* hop : {"b", "c", "d", "e"}) {
         EXPECT_TRUE(harness.logged("Forwarding to '" + server.url(hop) + "'..")) << hop;
     }
-    EXPECT_TRUE(harness.logged("Too many HTTP redirects for '" + server.url("loop") +
-                               "'; giving up."));
+    EXPECT_TRUE(
+        harness.logged("Too many HTTP redirects for '" + server.url("loop") + "'; giving up."));
 }
 
 TEST(HttpRequest, TheCancelWordAndTheQuitRequestEndARequestThatWaits) {
@@ -340,10 +411,8 @@ TEST(HttpRequest, TheCancelWordAndTheQuitRequestEndARequestThatWaits) {
         const char* what;
         int step;
     };
-    const Case cases[] = {{"silent server", 0},
-                          {"quit requested", 1},
-                          {"endless body", 2},
-                          {"unfinished header", 3}};
+    const Case cases[] = {
+        {"silent server", 0}, {"quit requested", 1}, {"endless body", 2}, {"unfinished header", 3}};
     std::vector<Response> responses;
     std::vector<bool> left;
     int32_t before_call = 0;
@@ -420,7 +489,9 @@ TEST(HttpRequest, RefusedUrlsAndFailedConnectionsGiveTheirCodes) {
     });
     for (size_t i = 0; i < std::size(cases); ++i) {
         EXPECT_EQ(responses[i].result, cases[i].result) << cases[i].url;
-        if (!cases[i].log.empty()) { EXPECT_TRUE(harness.logged(cases[i].log)) << cases[i].url; }
+        if (!cases[i].log.empty()) {
+            EXPECT_TRUE(harness.logged(cases[i].log)) << cases[i].url;
+        }
     }
     EXPECT_EQ(responses[8].data.substr(0, 17), "Host: localhost\r\n");
 }

@@ -1,11 +1,11 @@
 // The network-free pieces of HTTP: URLs taken apart, a response collected from the
 // pieces a socket hands over, and the facts a header states.
+#include "fs/http_response.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstring>
-
-#include "fs/http_response.h"
 
 namespace mirvo::fs::http {
 namespace {
@@ -79,9 +79,9 @@ TEST(ResponseReader, LimitsTheHeaderAndTheBody) {
     };
     const std::string endless(100000, 'h');
     const Case cases[] = {
-        {"header at the limit", "HTTP/1.0 200 OK\r\nX: " + std::string(kHeaderLimit - 24, 'x') +
-                                     "\r\n\r\n",
-         kBodyLimit, ResponseReader::State::Body, kHeaderLimit, 0},
+        {"header at the limit",
+         "HTTP/1.0 200 OK\r\nX: " + std::string(kHeaderLimit - 24, 'x') + "\r\n\r\n", kBodyLimit,
+         ResponseReader::State::Body, kHeaderLimit, 0},
         {"header past the limit", endless, kBodyLimit, ResponseReader::State::HeaderTooLarge,
          kHeaderLimit, 0},
         {"body cut at its limit", "HTTP/1.0 200 OK\n\n" + std::string(25, 'b'), 10,

@@ -18,7 +18,7 @@ namespace mirvo::test {
 
 // One accepted connection, as the handler sees it.
 class Peer {
-public:
+  public:
     explicit Peer(int fd) : fd_(fd) {}
     // The request: the header up to its blank line, the body its Content-Length
     // announces and the two bytes the client sends after it. Stops after two seconds.
@@ -32,13 +32,13 @@ public:
     // What read_request returned, empty before it was called.
     const std::string& request() const { return request_; }
 
-private:
+  private:
     int fd_;
     std::string request_;
 };
 
 class LoopbackServer {
-public:
+  public:
     using Handler = std::function<void(Peer&)>;
     explicit LoopbackServer(Handler handler);
     ~LoopbackServer();
@@ -52,7 +52,7 @@ public:
     int connections() const;
     std::vector<std::string> requests() const;
 
-private:
+  private:
     void serve();
 
     Handler handler_;

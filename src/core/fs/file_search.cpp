@@ -62,8 +62,9 @@ void add_disk_files(const stdfs::path& host_folder, const std::string& folder,
     for (stdfs::directory_iterator it(host_folder, error), end; !error && it != end;
          it.increment(error))
         entries.push_back(*it);
-    std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+        return a.path().filename() < b.path().filename();
+    });
     for (const stdfs::directory_entry& entry : entries) {
         const std::string name = entry.path().filename().string();
         if (entry.is_regular_file(error)) {
@@ -99,7 +100,7 @@ bool wildcard_matches(std::string_view wildcard, std::string_view name) {
     if (wildcard == "*" || wildcard == "*.*") return true;
     if (wildcard.substr(0, 2) != "*.") return false;
     const std::string_view ending = wildcard.substr(1);  // the dot and the extension
-    if (ending.size() < 2) return false;                  // "*." names no extension
+    if (ending.size() < 2) return false;                 // "*." names no extension
     return name.size() > ending.size() &&
            name.compare(name.size() - ending.size(), ending.size(), ending) == 0;
 }

@@ -17,8 +17,8 @@ namespace mirvo::fs {
 namespace {
 
 bool kept_in_cache_name(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '%' || c == '-' || c == '.' || c == '_' || c == '~';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '%' ||
+           c == '-' || c == '.' || c == '_' || c == '~';
 }
 
 // The core's own downloads are never cancelled; only the quit request ends them.
@@ -71,8 +71,8 @@ CacheWrite save_in_cache(const std::string& cache_name, const HttpBuffer& respon
 bool download_into_cache(const char* url, const std::string& cache_name, DownloadFor purpose) {
     const bool bitmap = purpose == DownloadFor::Bitmap;
     HttpBuffer response{};
-    const int32_t result = HttpRequest(MV_HTTP_REQUEST_GET, url, "application/octet-stream", "",
-                                       0, &response, &kNeverCancelled);
+    const int32_t result = HttpRequest(MV_HTTP_REQUEST_GET, url, "application/octet-stream", "", 0,
+                                       &response, &kNeverCancelled);
     // Only a complete answer of the file itself is kept: an error page stored in
     // its place would be served from the cache on every later start.
     if (result != MV_HTTP_OK) {
@@ -89,8 +89,8 @@ bool download_into_cache(const char* url, const std::string& cache_name, Downloa
                          kilobytes);
         else
             runtime::Log(MV_LEVEL_WARNING,
-                         "Download for '%s' not complete (%d%% of %.1fKB done). Not saving.\n",
-                         url, percent, kilobytes);
+                         "Download for '%s' not complete (%d%% of %.1fKB done). Not saving.\n", url,
+                         percent, kilobytes);
         FreeHttpBuffer(&response);
         return false;
     }

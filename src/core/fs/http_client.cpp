@@ -46,7 +46,8 @@ std::string request_text(int32_t kind, const http::Url& url, const char* content
     text += "Host: " + url.host_header + "\r\n";
     text += std::string("Content-Type: ") + content_type + "\r\n";
     text += "\r\n";
-    if (body_length > 0) text.append(static_cast<const char*>(body), static_cast<size_t>(body_length));
+    if (body_length > 0)
+        text.append(static_cast<const char*>(body), static_cast<size_t>(body_length));
     text += "\r\n";
     return text;
 }
@@ -57,8 +58,8 @@ Sent send_all(host::TcpConnection& connection, const std::string& text, const in
     size_t offset = 0;
     while (offset < text.size()) {
         if (cancelled(cancel)) return Sent::Cancelled;
-        const host::IoResult result = connection.send(text.data() + offset, text.size() - offset,
-                                                      http::kWaitSliceMs);
+        const host::IoResult result =
+            connection.send(text.data() + offset, text.size() - offset, http::kWaitSliceMs);
         if (result.status == host::IoStatus::Failed || result.status == host::IoStatus::Closed)
             return Sent::Failed;
         offset += result.count;
@@ -144,8 +145,8 @@ Outcome exchange(int32_t kind, const std::string& url_text, const char* content_
         runtime::Popup(MV_LEVEL_WARNING,
                        "MV_HTTP_REQUEST_HEAD is not tested properly yet. Check that it works as "
                        "specified (see mirvo-interface)!\n");
-    const Sent sent = send_all(
-        connection, request_text(kind, *url, content_type, body, body_length), cancel);
+    const Sent sent =
+        send_all(connection, request_text(kind, *url, content_type, body, body_length), cancel);
     if (sent == Sent::Cancelled) return {MV_HTTP_CANCELLED, {}};
     // A server may answer and close before it has read the whole request: read on.
 
@@ -229,8 +230,8 @@ int32_t HttpRequest(int32_t kind, const char* url, const char* content_type, con
 
 void InitHttpBuffer(HttpBuffer* buffer, int32_t size) {
     if (buffer == nullptr) return;
-    buffer->data = size > 0 ? static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1))
-                            : nullptr;
+    buffer->data =
+        size > 0 ? static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1)) : nullptr;
     if (buffer->data == nullptr) size = 0;
     buffer->reserved = 0;
     buffer->size = size > 0 ? size : 0;

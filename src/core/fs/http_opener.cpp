@@ -44,8 +44,8 @@ bool8 not_searchable(FileOpener*) {
     return 0;
 }
 
-constexpr FileOpenerOps kHttpOpenerOps = {http_opener_destroy, http_open, answer_true,
-                                          http_release, not_searchable};
+constexpr FileOpenerOps kHttpOpenerOps = {http_opener_destroy, http_open, answer_true, http_release,
+                                          not_searchable};
 
 FileOpener g_http_opener = {&kHttpOpenerOps};
 

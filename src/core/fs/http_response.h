@@ -34,7 +34,7 @@ std::optional<Url> split_url(std::string_view url);
 // the body. The body lives in memory from malloc, zero-terminated, so that it can
 // be handed to a response record as it stands.
 class ResponseReader {
-public:
+  public:
     enum class State {
         Header,          // the blank line has not come yet
         HeaderTooLarge,  // kHeaderLimit bytes came without a blank line; nothing more is taken
@@ -58,7 +58,7 @@ public:
     // Hands over the body (zero-terminated, to be freed with free); null when empty.
     uint8_t* release_body();
 
-private:
+  private:
     void append_body(const uint8_t* data, size_t length);
 
     size_t body_limit_;

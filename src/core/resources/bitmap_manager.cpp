@@ -624,7 +624,7 @@ void release_bitmap_table() {
         if (lock != nullptr && lock != shared_lock()) services::DestroyMutex(lock);
         std::memset(bitmap, 0, sizeof *bitmap);
     }
-    Log(MV_LEVEL_INFO, "Bitmaps released: %d; hibernated at exit: %d.", released, left);
+    if (released + left > 0) Log(MV_LEVEL_INFO, "Bitmaps released: %d; hibernated at exit: %d.", released, left);
     g_used = 0;
 }
 

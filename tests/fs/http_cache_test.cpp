@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+
+#include "mirvo/bitmap.h"
 
 #include "fs_test_support.h"
 #include "loopback_server.h"
@@ -240,6 +243,51 @@ TEST(HttpBitmapDownload, FetchesIntoTheCacheOnceAndRefusesWhatItMustNot) {
                         "names such as '" +
                             server.url("a*.png") + "'\n"),
               1);
+}
+
+// A PNG of 3x2 pixels made by the core's own encoder, as a server would hold it.
+std::string small_png(const CoreHarness& harness, MirvoInterface* mv) {
+    Bitmap* source = mv->CreateBitmap("source", 3, 2, 0);
+    for (int i = 0; i < 6; ++i) source->pixels[i] = 0xff336699u;
+    EXPECT_TRUE(mv->SaveBitmap(source, "user://source.png", 0));
+    mv->ReleaseBitmap(source);
+    return read_file(user_folder(harness) / "source.png");
+}
+
+TEST(HttpBitmapDownload, ABitmapNamedByAUrlLoadsThroughTheCacheAndRefreshFetchesItAgain) {
+    std::string png;
+    std::atomic<bool> ready{false};
+    LoopbackServer server([&](Peer& peer) {
+        peer.read_request();
+        if (ready) peer.send(http_answer("200 OK", "Content-Length: " + std::to_string(png.size()) + "\r\n", png));
+    });
+    const std::string url = server.url("art/tile.png");
+    CoreHarness harness;
+    int32_t width = 0, height = 0, state = 0;
+    bool same_record = false;
+    int connections_before_refresh = 0;
+    run_after_start(harness, [&](MirvoInterface* mv) {
+        png = small_png(harness, mv);
+        ready = true;
+        Bitmap* bitmap = mv->GetBitmap(url.c_str());
+        ASSERT_NE(bitmap, nullptr);
+        width = bitmap->width;
+        height = bitmap->height;
+        state = bitmap->state;
+        same_record = mv->GetBitmap(url.c_str()) == bitmap;
+        connections_before_refresh = server.connections();
+        mv->RefreshBitmap(bitmap);
+    });
+    EXPECT_EQ(width, 3);
+    EXPECT_EQ(height, 2);
+    EXPECT_EQ(state, MV_BITMAP_READY);
+    EXPECT_TRUE(same_record);
+    EXPECT_EQ(connections_before_refresh, 1) << "asked twice, downloaded once";
+    EXPECT_EQ(server.connections(), 2) << "a refresh drops the cached copy and downloads again";
+    EXPECT_EQ(read_file(user_folder(harness) / "cache" /
+                        fs::cache_file_name(url).substr(std::string("user://cache/").size())),
+              png);
+    EXPECT_FALSE(harness.logged("Unable to load bitmap"));
 }
 
 }  // namespace

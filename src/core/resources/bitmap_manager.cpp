@@ -6,9 +6,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "fs/http_cache.h"
 #include "fs/open_files.h"
+#include "fs/roots.h"
 #include "image/image_loaders.h"
 #include "image/image_resize.h"
 #include "mirvo/backends.h"
@@ -186,8 +189,9 @@ bool load_pixels(Bitmap* bitmap) {
     if (path.empty()) {
         loaded = false;
     } else if (path.rfind("http://", 0) == 0) {
-        // Downloads arrive with the HTTP client; until then such a name is a missing file.
-        loaded = false;
+        // Downloaded once into the user folder's cache, then read from there.
+        const std::optional<std::string> cached = fs::fetch_bitmap_into_cache(path.c_str());
+        loaded = cached.has_value() && image::LoadImage(bitmap, cached->c_str());
     } else if (ends_with_bms(path.c_str()) || path.find('*') != std::string::npos) {
         Log(MV_LEVEL_WARNING, "Bitmap sequences are not available yet: '%s'.", path.c_str());
         loaded = false;
@@ -474,7 +478,8 @@ bool8 SaveBitmap(Bitmap* bitmap, const char* path, int32_t quality) {
 void RefreshBitmap(Bitmap* bitmap) {
     if (bitmap == nullptr || bitmap->name == nullptr || placeholder(bitmap)) return;
     if (std::strncmp(bitmap->name, "http://", 7) == 0) {
-        // Downloads arrive with the HTTP client: nothing cached to refresh yet.
+        // Dropping the cached copy makes the reload below download it again.
+        fs::DeleteFile(fs::cache_file_name(bitmap->name).c_str());
         const uint8_t mode = bitmap->cache_mode;
         SetBitmapCacheMode(bitmap, 0);
         SetBitmapCacheMode(bitmap, mode);

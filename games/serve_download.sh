@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Serves a picture on 127.0.0.1 with Python's HTTP server and runs hello twice
 # against it: the first run downloads the picture into the game's cache, the
-# second reads it from there. The player's folder is a temporary one, so nothing of
-# this stays behind.
+# second reads it from there. hello draws the picture in its top right corner; the
+# screenshots of both runs are copied to <build>/download/. The player's folder is a
+# temporary one, so nothing else of this stays behind.
 #   games/serve_download.sh [build folder]   (default: build/release, built first)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,10 +36,13 @@ done
 
 echo "http://127.0.0.1:$port/picture.png" > "$game/download.url"
 for run in first second; do
-  XDG_DATA_HOME="$data" "$game/mirvo" 60 > /dev/null 2>&1
+  XDG_DATA_HOME="$data" "$game/mirvo" 60 "user://shots/$run.png" > /dev/null 2>&1
   log=$(ls -t "$data"/Mirvo/Mirvo_Hello/logs/*.log | head -n 1)
   echo "== $run run:"
   grep -E "hello: (HttpRequest|')|HTTP trying|download|cache" "$log" | sed 's/^[0-9]*: \[[^]]*\] //'
 done
 echo "== cache: $(ls "$data"/Mirvo/Mirvo_Hello/cache)"
 echo "== requests the server saw: $(grep -c 'GET /picture.png' "$served/requests.log")"
+mkdir -p "$build/download"
+cp "$data"/Mirvo/Mirvo_Hello/shots/*.png "$build/download/"
+echo "== screenshots with the downloaded picture in the top right corner: $build/download/"

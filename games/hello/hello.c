@@ -27,6 +27,7 @@ enum { POINTER_X = 504, POINTER_Y = 505 };
 
 /* hello_download.c: fetches a URL the game folder names, if any. */
 void hello_download_update(MirvoInterface* mv);
+void hello_download_draw(MirvoInterface* mv);
 void hello_download_exit(void);
 
 static ProgramInterface* prog;
@@ -467,6 +468,7 @@ static void hello_render(float seconds) {
     draw_orrery();
     draw_key_pad();
     draw_ship();
+    hello_download_draw(mv);
     draw_pointer();
     mv->PopTransform();
 

@@ -1,8 +1,10 @@
 /* hello's download: when the game folder holds "download.url" (a line with an
-   http:// URL, written by games/serve_download.sh), a thread of the game fetches it
-   once with HttpRequest and then opens it as a file, which downloads it into the
-   cache "user://cache" on the first run and reads the cache on later runs. The
-   results go to the log. Leaving the game cancels a request still waiting. */
+   http:// URL of a picture, written by games/serve_download.sh), a thread of the
+   game fetches it once with HttpRequest, then opens it as a file, which downloads
+   it into the cache "user://cache" on the first run and reads the cache on later
+   runs, and finally gets it as a bitmap by its URL, which hello draws in the top
+   right corner once it is on the renderer. The results go to the log. Leaving the
+   game cancels a request still waiting. */
 #include <string.h>
 
 #include "mirvo/mirvo.h"
@@ -11,6 +13,7 @@ static MirvoInterface* core;
 static char url[512];
 static int32_t cancel_word; /* 1: the request stops at its next check */
 static int started;
+static Bitmap* picture; /* set by the thread once GetBitmap returned */
 
 static void download(void* argument) {
     HttpBuffer response;
@@ -29,6 +32,15 @@ static void download(void* argument) {
     }
     core->Print("hello: '%s' opened as '%s', %d bytes", url, file->name, file->size);
     core->CloseFile(file);
+    __atomic_store_n(&picture, core->GetBitmap(url), __ATOMIC_RELEASE);
+}
+
+/* Draws the downloaded picture, 120 units wide, in the canvas's top right corner. */
+void hello_download_draw(MirvoInterface* mv) {
+    Bitmap* shown = __atomic_load_n(&picture, __ATOMIC_ACQUIRE);
+    if (shown == NULL || !shown->hw.loaded || shown->width <= 0) return;
+    mv->SetColor(1.0f, 1.0f, 1.0f);
+    mv->DrawBitmapRotated(shown, 570.0f, 50.0f, 0.0f, 120.0f / (float)shown->width);
 }
 
 /* Called on every update; starts the download once, when a URL is configured. */

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "fs/open_files.h"
+#include "fs/pak_index.h"
 #include "runtime/log.h"
 
 namespace mirvo::fs {
@@ -23,7 +25,8 @@ struct PakFile {
     std::string path;
     int32_t file_size = 0;
     pak::Directory directory;
-    FileHandle* handle = nullptr;  // open while the package is loaded
+    std::optional<PakIndex> index;  // over `directory`
+    FileHandle* handle = nullptr;   // open while the package is loaded
 };
 
 struct TableEntry {
@@ -68,6 +71,7 @@ std::unique_ptr<PakFile> load_package(const std::string& path) {
     package->path = path;
     package->file_size = file->size;
     package->directory = std::move(result.directory);
+    package->index.emplace(package->directory);
     package->handle = file;
     return package;
 }
@@ -180,7 +184,7 @@ InnerFile* package_open(FileOpener*, const char* name, const char* mode) {
             loaded_now = package != nullptr;
             g_table.push_back({package_path, std::move(loaded)});
         }
-        if (package != nullptr) found = pak::find_entry(package->directory, wanted);
+        if (package != nullptr) found = package->index->find(wanted);
         if (found != nullptr) entry = *found;
     }
     if (loaded_now) runtime::Print("Opening new pak '%s'.\n", package_path.c_str());

@@ -5,6 +5,7 @@
 
 #include "fs/roots.h"
 #include "host/linux/linux_host.h"
+#include "host/linux/signals.h"
 #include "runtime/lifecycle.h"
 #include "runtime/log.h"
 
@@ -26,6 +27,11 @@ std::string join_arguments(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    mirvo::host::start_signal_handling([](int signal) {
+        char line[96];
+        std::snprintf(line, sizeof line, "Signal %d a third time within 3 seconds: ending at once.", signal);
+        if (mirvo::runtime::log_is_open()) mirvo::runtime::record_last_line(line);
+    });
     mirvo::host::LinuxHost host;
     mirvo::host::install(&host);
     std::string command_line = join_arguments(argc, argv);
@@ -39,5 +45,8 @@ int main(int argc, char** argv) {
         else
             std::fprintf(stderr, "mirvo: log written to %s\n", path.c_str());
     }
+    // Threads of the program still run: ending normally would unmap the program
+    // library and run destructors (SDL's among them) under them.
+    if (mirvo::runtime::threads_outlived_shutdown()) host.exit_process(code);
     return code;
 }

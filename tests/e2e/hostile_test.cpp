@@ -93,7 +93,7 @@ struct Scratch {
     fs::path root;
     fs::path game() const { return root / "game"; }
     fs::path data() const { return root / "data"; }
-    fs::path user() const { return data() / "Mirvo Tests" / "E2E_Hostile"; }
+    fs::path user() const { return data() / "Mirvo_Tests" / "E2E_Hostile"; }
     fs::path log(int number = 1) const {
         char name[32];
         std::snprintf(name, sizeof name, "mirvo-%.4d.log", number);
@@ -278,7 +278,7 @@ TEST_F(Hostile, GameFoldersEndWithAClearMessageInBoundedTime) {
              write_file(s.game() / "prog.xml", "\x7f" "ELF garbage");
              o.arguments = {"frames", "1"};
          },
-         1,
+        0,
          {"First non-whitespace char in XML document needs to be '<'",
           "prog.xml cannot be read: every setting keeps its default."},
          {},
@@ -319,7 +319,7 @@ TEST_F(Hostile, GameFoldersEndWithAClearMessageInBoundedTime) {
              write_file(s.game() / "prog.xml", wide);
              o.arguments = {"frames", "1"};
          },
-         1,
+        0,
          {"is encoded as UTF-16 (little endian), which is not supported: save it as UTF-8."},
          {},
          {}},
@@ -398,6 +398,72 @@ TEST_F(Hostile, GameFoldersEndWithAClearMessageInBoundedTime) {
             EXPECT_EQ(run.errors.find(text), std::string::npos) << "unexpected: " << text << "\n" << run.errors;
         EXPECT_EQ(outside_listing(scratch), before) << "something was created outside the game and user folders";
         if (c.check) c.check(scratch, run);
+    }
+}
+
+// Polls a file until it holds `text`, for at most `limit`.
+bool file_gets(const fs::path& path, const std::string& text, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+        if (read_file(path).find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// A frame time of minutes (an fps_limit just above -2) is cut to a second, and each
+// signal that asks to close is acted on within the wait: a clean shutdown with the
+// log's summary, in far less than the frame time.
+TEST_F(Hostile, SignalsThatAskToCloseEndAMinuteLongFrameCleanly) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(strsignal(signal));
+        Scratch scratch = make_scratch(strsignal(signal));
+        write_file(scratch.game() / "prog.xml", prog_xml_with_application("fps_limit=\"-1.999999\""));
+        RunOptions options;
+        options.arguments = {"forever"};
+        Child child(scratch, options);
+        ASSERT_TRUE(file_gets(scratch.log(), "hostile running", std::chrono::seconds(20)))
+            << read_file(scratch.root / "stderr.txt");
+        const auto sent = Clock::now();
+        ::kill(child.pid(), signal);
+        Outcome run = child.wait(std::chrono::seconds(30));
+        const double seconds = std::chrono::duration<double>(Clock::now() - sent).count();
+        EXPECT_FALSE(run.timed_out);
+        EXPECT_EQ(run.exit_code, 0) << run.errors;
+        EXPECT_LT(seconds, 5.0) << "a generous bound; the wait for a frame is one second at most";
+        const std::string log = read_file(scratch.log());
+        EXPECT_NE(log.find("hostile frame time 1000000000"), std::string::npos) << log;
+        EXPECT_NE(log.find("MIRVO log:"), std::string::npos) << log;
+    }
+}
+
+// Standard error a pipe nobody reads, and a file-size limit the log outgrows: the
+// writes fail and are said where they can be, and the game ends normally.
+TEST_F(Hostile, BrokenPipesAndFileSizeLimitsFailWritesInsteadOfEndingTheGame) {
+    {
+        SCOPED_TRACE("standard error is a pipe without a reader");
+        Scratch scratch = make_scratch("pipe");
+        RunOptions options;
+        options.arguments = {"frames", "1"};
+        options.errors_to_closed_pipe = true;
+        Outcome run = Child(scratch, options).wait(std::chrono::seconds(30));
+        EXPECT_FALSE(run.timed_out);
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_NE(read_file(scratch.log()).find("MIRVO log:"), std::string::npos);
+    }
+    {
+        SCOPED_TRACE("a file-size limit smaller than the log");
+        Scratch scratch = make_scratch("limit");
+        RunOptions options;
+        options.arguments = {"frames", "1"};
+        options.file_size_limit = 1500;
+        Outcome run = Child(scratch, options).wait(std::chrono::seconds(30));
+        EXPECT_FALSE(run.timed_out);
+        EXPECT_EQ(run.exit_code, 0) << run.errors;
+        EXPECT_NE(run.errors.find("cannot write to the log file"), std::string::npos) << run.errors;
+        EXPECT_NE(run.errors.find("is incomplete:"), std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find("log written to"), std::string::npos) << run.errors;
+        EXPECT_LE(fs::file_size(scratch.log()), 1500u);
     }
 }
 

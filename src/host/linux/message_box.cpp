@@ -77,6 +77,10 @@ BoxAnswer LinuxHost::message_box(const std::string& title, const std::string& te
     SDL_MessageBoxData box{};
     box.flags = (icon == BoxIcon::Warning ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION) |
                 SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    // Owned by the main window, so it opens above it (a full-screen game would
+    // hide it otherwise); a box from another thread (a non-blocking popup) has no
+    // owner, as SDL windows belong to the thread that made them.
+    if (window_thread_.load() != 0 && window_thread_.load() == current_thread_id()) box.window = window_;
     box.title = title.c_str();
     box.message = text.c_str();
     box.numbuttons = static_cast<int>(data.size());

@@ -106,12 +106,17 @@ bool Renderer::resolution_supported(int32_t width, int32_t height) const {
         context_ != nullptr ? static_cast<SDL_Window*>(context_->host_window) : nullptr;
     const int display = window != nullptr ? std::max(0, SDL_GetWindowDisplayIndex(window)) : 0;
     const int modes = SDL_GetNumDisplayModes(display);
+    bool listed = false;
     for (int i = 0; i < modes; ++i) {
         SDL_DisplayMode mode{};
-        if (SDL_GetDisplayMode(display, i, &mode) == 0 && mode.w == width && mode.h == height)
-            return true;
+        if (SDL_GetDisplayMode(display, i, &mode) != 0 || mode.w <= 0 || mode.h <= 0) continue;
+        listed = true;
+        if (mode.w == width && mode.h == height) return true;
     }
-    return false;
+    // A display that lists no usable modes (offscreen) has its desktop mode alone.
+    SDL_DisplayMode desktop{};
+    return !listed && SDL_GetDesktopDisplayMode(display, &desktop) == 0 && desktop.w == width &&
+           desktop.h == height;
 }
 
 void Renderer::log(int32_t level, const char* text) {

@@ -145,8 +145,8 @@ TEST_F(PakTool, ExtractRefusesNamesThatClashOnceResolvedAndWritesNothing) {
         const char* why;
     };
     const Case cases[] = {
-        {"x.txt", "./x.txt", "./x.txt", "the same file as 'x.txt'"},
-        {"a/b.txt", "a//b.txt", "a//b.txt", "the same file as 'a/b.txt'"},
+        {"x.txt", "./x.txt", "./x.txt", "it is the same file as 'x.txt'"},
+        {"a/b.txt", "a//b.txt", "a//b.txt", "it is the same file as 'a/b.txt'"},
         {"a", "a/b", "a/b", "its folder 'a' is the file 'a'"},
         {"a/b", "a", "a", "it is the folder of 'a/b'"},
         {"twice.txt", "twice.txt", "twice.txt", "it appears twice"},

@@ -410,19 +410,13 @@ TEST(BrokenLibraries, ReportTheirFaultAndFallBack) {
 
         {Kind::Sound,
          Fault::Missing,
-         {sound,
-          {kError, "[FATAL] SoundImp Library not found or bad (error code 126).\n"},
-          no_sound}},
+         {sound, {kError, "[FATAL] SoundImp Library not found or bad (error code 126).\n"}}},
         {Kind::Sound,
          Fault::NotALibrary,
-         {sound,
-          {kError, "[FATAL] SoundImp Library not found or bad (error code 193).\n"},
-          no_sound}},
+         {sound, {kError, "[FATAL] SoundImp Library not found or bad (error code 193).\n"}}},
         {Kind::Sound,
          Fault::Truncated,
-         {sound,
-          {kError, "[FATAL] SoundImp Library not found or bad (error code 193).\n"},
-          no_sound}},
+         {sound, {kError, "[FATAL] SoundImp Library not found or bad (error code 193).\n"}}},
         {Kind::Sound,
          Fault::NoExport,
          {sound,
@@ -456,6 +450,22 @@ TEST(BrokenLibraries, ReportTheirFaultAndFallBack) {
 
         const std::string label = "kind " + std::to_string(static_cast<int>(c.kind)) + ", fault " +
                                   std::to_string(static_cast<int>(c.fault));
+        // A library that did not load is followed by the loader's own reason.
+        if (c.fault == Fault::Missing || c.fault == Fault::NotALibrary || c.fault == Fault::Truncated) {
+            const std::vector<Line>& lines = c.kind == Kind::Renderer ? run.at_check.lines : run.at_init.lines;
+            auto fatal = std::find(lines.begin(), lines.end(), c.lines.back());
+            ASSERT_NE(fatal, lines.end()) << label;
+            ASSERT_NE(fatal + 1, lines.end()) << label;
+            EXPECT_EQ((fatal + 1)->level, kError) << label;
+            EXPECT_NE((fatal + 1)->text.find("bad.so"), std::string::npos) << (fatal + 1)->text;
+            // The place that had the file tells why, not the one that had none.
+            EXPECT_EQ((fatal + 1)->text.find("No such file") == std::string::npos, c.fault != Fault::Missing)
+                << (fatal + 1)->text;
+            if (c.kind == Kind::Sound) {
+                ASSERT_NE(fatal + 2, lines.end()) << label;
+                EXPECT_EQ(*(fatal + 2), no_sound) << label;
+            }
+        }
         if (c.kind == Kind::Renderer) {
             // Without a renderer the start-up goes on to the renderer's initialisation.
             EXPECT_TRUE(contains_run(run.at_check.lines, c.lines)) << label;

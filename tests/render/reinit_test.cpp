@@ -169,15 +169,14 @@ TEST(ReInit, AResetWindowKeepsTheNewSizeAndItsMaximiseRule) {
         int32_t width, height;
         bool maximise_box;
     };
-    const Case cases[] = {{1280, 720, true}, {320, 240, false}};
+    const Case cases[] = {{1000, 700, true}, {320, 240, false}};
     for (const Case& c : cases) {
         RenderRun run;
-        run.harness.prog_xml = scripted_game_xml("reference_resolution=\"640x480\"",
-                                                 "resolutions=\"640x480,1280x720,320x240\"");
         run.renderer.reset_answers = {true};
         std::optional<host::WindowSpec> kept;
         run.run([&](int frame) {
             if (frame == 0) {
+                runtime::allow_all_resolutions();  // the windowed size as asked
                 EXPECT_TRUE(run.harness.mv()->SetVideoMode(program_block(run.harness, c.width, c.height, 1)));
                 return true;
             }

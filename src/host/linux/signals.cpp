@@ -1,14 +1,16 @@
-// One thread waits for the process's signals with sigwait, so none of the work is
-// done inside a signal handler: it counts the close requests for the message
-// queue and, on the third request within three seconds, lets the core write its
-// last log line and ends the process with the signal's own default action.
+// The signal handler only writes the signal's number into a pipe; one thread reads
+// it and does the work outside any handler: it counts the close requests for the
+// message queue and, on the third request within three seconds, lets the core
+// write its last log line and ends the process with the signal's own default
+// action. No signal mask is changed, so child processes start with the usual one.
 #include "host/linux/signals.h"
 
-#include <pthread.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -18,19 +20,13 @@ namespace mirvo::host {
 namespace {
 
 constexpr int64_t kForcedEndWindowMs = 3000;
+// Each asks to close: the interrupt, the termination, the terminal's hang-up and
+// its quit key.
+constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 std::atomic<int32_t> g_close_requests{0};
 ForcedEndHook* g_before_forced_end = nullptr;  // set once, before the thread starts
-pthread_t g_signal_thread;
-
-sigset_t handled_signals() {
-    sigset_t set;
-    sigemptyset(&set);
-    // Each asks to close: the interrupt, the termination, the terminal's hang-up and
-    // its quit key.
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, signal);
-    return set;
-}
+int g_pipe[2] = {-1, -1};
 
 int64_t steady_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -38,26 +34,41 @@ int64_t steady_ms() {
         .count();
 }
 
+// A write to a pipe nobody reads (standard error, a socket) or past the file-size
+// limit: with a handler in place the write fails with an error its writer reports,
+// instead of the signal ending the game. A handler, unlike ignoring the signal, is
+// not passed on to child processes.
+void write_failure_signal(int) {}
+
+void note_signal(int signal) {
+    const int saved = errno;
+    const unsigned char number = static_cast<unsigned char>(signal);
+    ssize_t written = write(g_pipe[1], &number, 1);  // a full pipe drops it: enough are queued
+    (void)written;
+    errno = saved;
+}
+
 [[noreturn]] void end_with_signal(int signal) {
     std::fflush(nullptr);
     // The default action of the signal itself, so the parent sees how it ended.
     struct sigaction default_action {};
     default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
     sigaction(signal, &default_action, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
     kill(getpid(), signal);
-    _exit(128 + signal);  // not reached unless the signal is ignored by the system
+    _exit(128 + signal);  // not reached unless the signal is blocked or ignored
 }
 
 void wait_for_signals() {
-    sigset_t set = handled_signals();
     SignalTimes times;
     for (;;) {
-        int signal = 0;
-        if (sigwait(&set, &signal) != 0) continue;
+        unsigned char number = 0;
+        const ssize_t got = read(g_pipe[0], &number, 1);
+        if (got != 1) {
+            if (got < 0 && errno == EINTR) continue;
+            return;
+        }
+        const int signal = number;
         if (times.third_within(steady_ms())) {
             std::fprintf(stderr, "mirvo: signal %d a third time within 3 seconds; ending at once\n", signal);
             if (g_before_forced_end != nullptr && *g_before_forced_end) (*g_before_forced_end)(signal);
@@ -66,10 +77,6 @@ void wait_for_signals() {
         g_close_requests.fetch_add(1, std::memory_order_relaxed);
     }
 }
-
-// Threads that existed before the handling started do not block the signals, so
-// one may be chosen to take them: it hands them on to the waiting thread.
-void hand_on(int signal) { pthread_kill(g_signal_thread, signal); }
 
 }  // namespace
 
@@ -81,24 +88,23 @@ bool SignalTimes::third_within(int64_t now_ms) {
 }
 
 void start_signal_handling(ForcedEndHook before_forced_end) {
+    struct sigaction failed_write {};
+    failed_write.sa_handler = write_failure_signal;
+    sigemptyset(&failed_write.sa_mask);
+    sigaction(SIGPIPE, &failed_write, nullptr);
+    sigaction(SIGXFSZ, &failed_write, nullptr);
+    if (pipe2(g_pipe, O_CLOEXEC) != 0) {
+        std::perror("mirvo: no pipe for the signals");
+        return;
+    }
+    fcntl(g_pipe[1], F_SETFL, fcntl(g_pipe[1], F_GETFL) | O_NONBLOCK);
     g_before_forced_end = new ForcedEndHook(std::move(before_forced_end));
-    sigset_t set = handled_signals();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    std::thread waiter(wait_for_signals);
-    g_signal_thread = waiter.native_handle();
-    waiter.detach();
+    std::thread(wait_for_signals).detach();
     struct sigaction action {};
-    action.sa_handler = hand_on;
+    action.sa_handler = note_signal;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(signal, &action, nullptr);
-    // A write to a pipe nobody reads (standard error, a socket) or past the file-size
-    // limit then fails with an error the writer reports, instead of ending the game.
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, nullptr);
-    sigaction(SIGXFSZ, &ignore, nullptr);
+    for (int signal : kHandledSignals) sigaction(signal, &action, nullptr);
 }
 
 int32_t take_close_requests() { return g_close_requests.exchange(0, std::memory_order_relaxed); }

@@ -1,7 +1,7 @@
 // The process's signals on Linux, handled in one place: every interrupt,
 // termination, hang-up or quit asks the main window to close, and the third of
 // them within three seconds ends the process at once, for a game that no longer
-// answers. A broken pipe and an exceeded file-size limit are ignored, so the write
+// answers. A broken pipe and an exceeded file-size limit are caught, so the write
 // fails and is reported like any failed write instead of ending the game.
 #pragma once
 
@@ -14,9 +14,8 @@ namespace mirvo::host {
 // anything the main thread may hold (the core writes its last log line here).
 using ForcedEndHook = std::function<void(int signal)>;
 
-// Blocks the handled signals in the calling thread (and so in every thread it
-// starts afterwards) and starts the thread that waits for them; threads that
-// already run hand the signals on to it. Call it once, first thing in main.
+// Installs the handlers and starts the thread that acts on the signals. Call it
+// once, first thing in main.
 void start_signal_handling(ForcedEndHook before_forced_end);
 
 // Close requests that arrived since the last call; poll_message turns each into a

@@ -182,7 +182,8 @@ LibraryHandle ScriptedHost::load_library(const std::string& name) {
     auto it = libraries_.find(file);
     if (it == libraries_.end() && real_libraries_ && file.find('/') != std::string::npos) {
         std::string problem;
-        if (::access(file.c_str(), F_OK) == 0 && !is_complete_shared_object(file, problem)) {
+        last_file_found_ = ::access(file.c_str(), F_OK) == 0;
+        if (last_file_found_ && !is_complete_shared_object(file, problem)) {
             last_error_code_ = 193;
             last_error_ = problem;
             return nullptr;
@@ -199,6 +200,7 @@ LibraryHandle ScriptedHost::load_library(const std::string& name) {
         return nullptr;
     }
     if (it == libraries_.end()) {
+        last_file_found_ = false;
         last_error_code_ = 126;
         last_error_ = file + ": cannot open shared object file: No such file or directory";
         return nullptr;

@@ -114,6 +114,7 @@ public:
     void unload_library(LibraryHandle library) override;
     int32_t last_library_error_code() override { return last_error_code_; }
     std::string last_library_error() override { return last_error_; }
+    bool last_library_file_found() override { return last_file_found_; }
     std::string executable_folder() override { return exe_folder_; }
     SystemFolders system_folders() override { return folders_; }
     std::optional<uint32_t> directx_version() override { return directx_; }
@@ -161,6 +162,7 @@ private:
     int32_t unloads_ = 0;
     int32_t last_error_code_ = 0;
     std::string last_error_;
+    bool last_file_found_ = false;
     std::string exe_folder_ = "/nonexistent/";
     SystemFolders folders_;
     PlatformIdentity identity_;

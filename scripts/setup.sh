@@ -11,6 +11,7 @@ packages=(
   libsndfile1-dev libxtst6
   libepoxy-dev libgl1-mesa-dri libegl-mesa0
   libssl-dev
+  libxxhash-dev
 )
 
 missing=()

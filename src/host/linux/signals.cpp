@@ -1,6 +1,6 @@
 // The signal handler only writes the signal's number into a pipe; one thread reads
 // it and does the work outside any handler: it counts the close requests for the
-// message queue and, on the third interrupt within three seconds, lets the core
+// message queue and, on the third request within three seconds, lets the core
 // write its last log line and ends the process with the signal's own default
 // action. No signal mask is changed, so child processes start with the usual one.
 #include "host/linux/signals.h"
@@ -20,7 +20,9 @@ namespace mirvo::host {
 namespace {
 
 constexpr int64_t kForcedEndWindowMs = 3000;
-constexpr int kHandledSignals[] = {SIGINT, SIGTERM};
+// Each asks to close: the interrupt, the termination, the terminal's hang-up and
+// its quit key.
+constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 std::atomic<int32_t> g_close_requests{0};
 ForcedEndHook* g_before_forced_end = nullptr;  // set once, before the thread starts
@@ -31,6 +33,12 @@ int64_t steady_ms() {
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+
+// A write to a pipe nobody reads (standard error, a socket) or past the file-size
+// limit: with a handler in place the write fails with an error its writer reports,
+// instead of the signal ending the game. A handler, unlike ignoring the signal, is
+// not passed on to child processes.
+void write_failure_signal(int) {}
 
 void note_signal(int signal) {
     const int saved = errno;
@@ -80,6 +88,11 @@ bool SignalTimes::third_within(int64_t now_ms) {
 }
 
 void start_signal_handling(ForcedEndHook before_forced_end) {
+    struct sigaction failed_write {};
+    failed_write.sa_handler = write_failure_signal;
+    sigemptyset(&failed_write.sa_mask);
+    sigaction(SIGPIPE, &failed_write, nullptr);
+    sigaction(SIGXFSZ, &failed_write, nullptr);
     if (pipe2(g_pipe, O_CLOEXEC) != 0) {
         std::perror("mirvo: no pipe for the signals");
         return;
@@ -95,5 +108,7 @@ void start_signal_handling(ForcedEndHook before_forced_end) {
 }
 
 int32_t take_close_requests() { return g_close_requests.exchange(0, std::memory_order_relaxed); }
+
+bool close_requests_waiting() { return g_close_requests.load(std::memory_order_relaxed) > 0; }
 
 }  // namespace mirvo::host

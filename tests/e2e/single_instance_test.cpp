@@ -152,4 +152,47 @@ TEST(SingleInstance, SecondProcessFindsTheFirstWindowAndEnds) {
     fs::remove_all(root);
 }
 
+// A report raised at the end of every frame opens its box once; a termination
+// signal while that box waits ends the process, the log already written.
+TEST(MessageBoxes, ATerminationSignalWhileABoxIsOpenEndsTheProcess) {
+    if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    XDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "no X display could be started";
+
+    fs::path root = fs::temp_directory_path() / ("mirvo-box-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "game" / "core");
+    fs::create_directories(root / "run");
+    fs::permissions(root / "run", fs::perms::owner_all);
+    fs::copy_file(MIRVO_EXE, root / "game" / "mirvo");
+    fs::copy_file(PROG_LEFTOVER, root / "game" / "prog.so");
+    fs::copy_file(RI_SOFT, root / "game" / "core" / "ri_soft.so");
+    std::ofstream(root / "game" / "prog.xml")
+        << "<?xml version=\"1.0\"?>\n<prog>\n<array id=\"PARAMETERS\">\n"
+           "  <node id=\"DEVELOPER\" developer_mode=\"1\" console=\"1\" logging=\"1\"/>\n</array>\n"
+           "<array id=\"VARIANTS\">\n  <node id=\"LINUX\" renderer_implementation=\"ri_soft\" "
+           "sound_implementation=\"\"/>\n</array>\n</prog>\n";
+    const std::vector<std::string> environment = {
+        "DISPLAY=" + display.name(), "HOME=" + root.string(), "XDG_DATA_HOME=" + (root / "data").string(),
+        "XDG_RUNTIME_DIR=" + (root / "run").string(),
+        "LSAN_OPTIONS=suppressions=" MIRVO_LSAN_SUPPRESSIONS};
+    const fs::path log = root / "data" / "Mirvo Tests" / "E2E_Leftover" / "logs" / "mirvo-0001.log";
+
+    pid_t game = spawn({(root / "game" / "mirvo").string()}, environment, (root / "output.txt").string());
+    ASSERT_GT(game, 0);
+    const bool boxed = wait_until(
+        [&] { return read_file(log).find("[POPUP] Transform stack is not empty") != std::string::npos; },
+        20000ms);
+    std::this_thread::sleep_for(300ms);  // the box is up
+    ::kill(game, SIGTERM);
+    int code = wait_for(game, 10000ms);
+    if (code == -1000) ::kill(game, SIGKILL), waitpid(game, nullptr, 0);
+    ASSERT_TRUE(boxed) << read_file(root / "output.txt");
+    EXPECT_NE(code, -1000) << "the process hung on its box\n" << read_file(root / "output.txt");
+    EXPECT_NE(read_file(root / "output.txt").find("interrupted while a message box was open"),
+              std::string::npos)
+        << read_file(root / "output.txt");
+    fs::remove_all(root);
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "data/dataman.h"
 #include "fs/open_files.h"
+#include "fs/roots.h"
 #include "host/host.h"
 #include "mirvo/levels.h"
 #include "platform/implementation_libraries.h"
@@ -20,6 +21,7 @@
 #include "runtime/boot_config_state.h"
 #include "runtime/core_state.h"
 #include "runtime/log.h"
+#include "runtime/start_advice.h"
 #include "services/language.h"
 
 namespace mirvo::runtime {
@@ -293,7 +295,9 @@ void read_variant(const DatamanNode* variant) {
         sound_package(variant, "sound_fx_format", "data-sfx-", formats.effects, "sound effect");
 
     if (const char* v = data::GetParam(variant, "addon_packages")) boot_state().package_lists[1] = v;
-    if (const char* v = data::GetParam(variant, "sound_implementation")) boot.sound_library = library_name(v);
+    // An empty name asks for no sound library at all.
+    if (const char* v = data::GetParam(variant, "sound_implementation"))
+        boot.sound_library = *v != '\0' ? library_name(v) : std::string();
     if (const char* v = data::GetParam(variant, "manifest")) load_manifests(v);
 }
 
@@ -338,6 +342,15 @@ bool read_boot_configuration() {
               "No build variant found for current platform id '%s'.\n\nUse force_variant to use another "
               "platform for development purposes.",
               platform.c_str());
+        std::string ids;
+        for (int32_t i = 0; i < data::GetItemCount(variants); ++i) {
+            const DatamanNode* node = data::GetItem(variants, i);
+            ids += std::string(ids.empty() ? "\"" : ", \"") + (node->id != nullptr ? node->id : "") + "\"";
+        }
+        Advise("%s has no VARIANTS node with the id \"%s\" or \"%s\" (it holds %s); ids are "
+               "case-sensitive: add <node id=\"%s\" renderer_implementation=\"ri_soft\" ... />.",
+               fs::host_path("res://prog.xml").c_str(), first_key.c_str(), platform.c_str(),
+               ids.empty() ? "none" : ids.c_str(), platform.c_str());
         host::current().exit_process(-1);
     }
     state.boot.variant_name = variant->id;

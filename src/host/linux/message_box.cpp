@@ -1,5 +1,7 @@
 // Modal message boxes through SDL, or on standard error when nobody can answer.
 #include <SDL.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +53,39 @@ BoxAnswer write_box(const std::string& title, const std::string& text,
     return buttons.front().answer;
 }
 
+// While a box waits for its answer, SDL's own loop does not run and the interrupt or
+// termination signal it would turn into a close request would be lost: the process
+// would hang on the box. During the box the signal ends the process at once. Every
+// log line is written and closed as it is logged, so nothing of the log is lost.
+void end_on_signal(int signal_number) {
+    static const char text[] = "mirvo: interrupted while a message box was open\n";
+    ssize_t ignored = write(STDERR_FILENO, text, sizeof text - 1);
+    (void)ignored;
+    ::signal(signal_number, SIG_DFL);
+    ::raise(signal_number);
+}
+
+class SignalsEndTheProcess {
+public:
+    SignalsEndTheProcess() {
+        struct sigaction action {};
+        action.sa_handler = end_on_signal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &previous_interrupt_);
+        sigaction(SIGTERM, &action, &previous_terminate_);
+    }
+    ~SignalsEndTheProcess() {
+        sigaction(SIGINT, &previous_interrupt_, nullptr);
+        sigaction(SIGTERM, &previous_terminate_, nullptr);
+    }
+    SignalsEndTheProcess(const SignalsEndTheProcess&) = delete;
+    SignalsEndTheProcess& operator=(const SignalsEndTheProcess&) = delete;
+
+private:
+    struct sigaction previous_interrupt_ {};
+    struct sigaction previous_terminate_ {};
+};
+
 }  // namespace
 
 bool LinuxHost::interactive() const {
@@ -83,7 +118,12 @@ BoxAnswer LinuxHost::message_box(const std::string& title, const std::string& te
     box.buttons = data.data();
 
     int pressed = -1;
-    if (SDL_ShowMessageBox(&box, &pressed) != 0) return write_box(title, text, choices);
+    int shown;
+    {
+        SignalsEndTheProcess signals;
+        shown = SDL_ShowMessageBox(&box, &pressed);
+    }
+    if (shown != 0) return write_box(title, text, choices);
     // Closing the box without a button (-1) counts as Escape.
     if (pressed < 0 || static_cast<size_t>(pressed) >= choices.size())
         return choices[escape].answer;

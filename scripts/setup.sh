@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libx11-dev libxi-dev libpng-dev libjpeg-dev libfreetype-dev zlib1g-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev libexpat1-dev
   g++-multilib clang libclang-rt-14-dev xvfb valgrind
+  libssl-dev
 )
 
 missing=()

@@ -5,6 +5,7 @@
 
 #include "fs/roots.h"
 #include "host/linux/linux_host.h"
+#include "host/linux/signals.h"
 #include "runtime/lifecycle.h"
 #include "runtime/log.h"
 
@@ -26,6 +27,11 @@ std::string join_arguments(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    mirvo::host::start_signal_handling([](int signal, const char* why) {
+        char line[128];
+        std::snprintf(line, sizeof line, "Signal %d %s: ending at once.", signal, why);
+        if (mirvo::runtime::log_is_open()) mirvo::runtime::record_last_line(line);
+    });
     mirvo::host::LinuxHost host;
     mirvo::host::install(&host);
     std::string command_line = join_arguments(argc, argv);
@@ -33,5 +39,8 @@ int main(int argc, char** argv) {
     std::string log_file = mirvo::runtime::log_file_name();
     if (!log_file.empty())
         std::fprintf(stderr, "mirvo: log written to %s\n", mirvo::fs::host_path(log_file).c_str());
+    // Threads of the program still run: ending normally would unmap the program
+    // library and run destructors (SDL's among them) under them.
+    if (mirvo::runtime::threads_outlived_shutdown()) host.exit_process(code);
     return code;
 }

@@ -100,16 +100,18 @@ std::string Renderer::description() const {
 bool Renderer::resolution_supported(int32_t width, int32_t height) const {
     if (!acceptable_size(width, height)) return false;
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return true;
-    const int modes = SDL_GetNumDisplayModes(0);
+    // The core asks for full screen: only the display's own modes keep the frame
+    // unstretched and its aspect ratio (a window size goes by the desktop instead).
+    SDL_Window* window =
+        context_ != nullptr ? static_cast<SDL_Window*>(context_->host_window) : nullptr;
+    const int display = window != nullptr ? std::max(0, SDL_GetWindowDisplayIndex(window)) : 0;
+    const int modes = SDL_GetNumDisplayModes(display);
     for (int i = 0; i < modes; ++i) {
         SDL_DisplayMode mode{};
-        if (SDL_GetDisplayMode(0, i, &mode) == 0 && mode.w == width && mode.h == height)
+        if (SDL_GetDisplayMode(display, i, &mode) == 0 && mode.w == width && mode.h == height)
             return true;
     }
-    // Any window that fits the desktop.
-    SDL_DisplayMode desktop{};
-    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) return true;
-    return width <= desktop.w && height <= desktop.h;
+    return false;
 }
 
 void Renderer::log(int32_t level, const char* text) {

@@ -117,12 +117,13 @@ inline RawMouseRecord raw_record_of(const Message& message) {
 // The main window as the core lays it out.
 struct WindowSpec {
     std::string title;         // Windows-1252
+    std::string class_name;    // groups the window with its program (the program id); empty: the host's own
     int32_t client_width = 0;  // the back buffer's size
     int32_t client_height = 0;
     bool fullscreen = false;       // a display mode change to the client size
     bool borderless = false;       // a popup without frame (full screen, or as tall as the screen)
     bool maximise_box = false;     // the user may maximise it
-    int32_t x = 0, y = 0;          // windowed: the outer (frame) position on the screen
+    int32_t x = 0, y = 0;          // the outer (frame) position on the desktop; full screen: the display's origin
     bool accept_dropped_files = false;
 };
 
@@ -138,9 +139,12 @@ struct FrameMetrics {
     int32_t caption_height = 23;
 };
 
+// A display's current mode and where it lies on the desktop.
 struct ScreenSize {
     int32_t width = 0;
     int32_t height = 0;
+    int32_t x = 0;  // its top left corner on the desktop
+    int32_t y = 0;
 };
 
 // The named cursors the core knows.
@@ -171,6 +175,11 @@ struct PlatformIdentity {
     int32_t platform_id = 10;  // 10: "LINUX"
     int32_t size_class = 2;    // 2: "LARGE"
     std::string device_model = "PC";
+    // The back ends a game gets when its configuration names none; the sound one
+    // differs in developer mode.
+    std::string default_renderer = "ri_d3d8.dll";
+    std::string default_sound = "si_ramp.dll";
+    std::string default_developer_sound = "si_bass.dll";
 };
 
 // The outcome of asking for the single-instance lock of a program id.
@@ -202,10 +211,15 @@ public:
     virtual bool create_window(const WindowSpec& spec) = 0;
     virtual void destroy_window() = 0;
     virtual void* native_window() = 0;
+    // The core gave the window a new client size (the renderer resized it for a new
+    // video mode): from now on the host keeps this size, and the spec's maximise
+    // box, rather than the size the window was created with.
+    virtual void keep_window_layout(const WindowSpec& spec) = 0;
     // The frame sizes of the current window, or fixed ones where the system cannot
     // tell (before a window is shown, or without a display).
     virtual FrameMetrics frame_metrics() = 0;
-    // The desktop's size (the primary display's current mode).
+    // The display the main window is on (without a window, the primary display):
+    // its current mode and its place on the desktop.
     virtual ScreenSize screen_size() = 0;
 
     // Cursors: made once, shown by handle; null hides the cursor.
@@ -231,6 +245,9 @@ public:
     virtual void unload_library(LibraryHandle library) = 0;
     virtual int32_t last_library_error_code() = 0;
     virtual std::string last_library_error() = 0;
+    // Whether the last failed load found a file by that name (which then was no
+    // library, or needed something missing).
+    virtual bool last_library_file_found() { return false; }
 
     // Folder of the running executable, with a trailing '/'.
     virtual std::string executable_folder() = 0;

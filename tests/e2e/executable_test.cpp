@@ -63,7 +63,7 @@ TEST_F(Executable, RunsFramesAndWritesItsLog) {
     install_program(PROG_FRAMES);
     RunResult result = run("5");
     EXPECT_EQ(result.exit_code, 0) << result.errors;
-    fs::path log = result.data / "Mirvo Tests" / "E2E_Frames" / "logs" / "mirvo-0001.log";
+    fs::path log = result.data / "Mirvo_Tests" / "E2E_Frames" / "logs" / "mirvo-0001.log";
     ASSERT_TRUE(fs::exists(log)) << result.errors;
     std::string text = read_file(log);
     EXPECT_EQ(text.rfind("Zelvik MV (API 1226 + core 2301)\n--------------------------------\n", 0), 0u);
@@ -147,7 +147,7 @@ TEST_F(Executable, AnOlderProgramBindsThroughItsOwnRecord) {
     install_program(PROG_OLD_STYLE);
     RunResult result = run();
     EXPECT_EQ(result.exit_code, 0) << result.errors;
-    std::string text = read_file(result.data / "Mirvo Tests" / "E2E_Old_Style" / "logs" / "mirvo-0001.log");
+    std::string text = read_file(result.data / "Mirvo_Tests" / "E2E_Old_Style" / "logs" / "mirvo-0001.log");
     EXPECT_NE(text.find("] old-style program bound, frame time 8\n"), std::string::npos) << text;
 }
 
@@ -156,6 +156,77 @@ TEST_F(Executable, AFileThatIsNotALibraryIsReportedMissing) {
     RunResult result = run();
     EXPECT_EQ(result.exit_code, 1) << result.errors;
     EXPECT_NE(result.errors.find("Could not locate Program library file."), std::string::npos) << result.errors;
+}
+
+TEST_F(Executable, AThreadThatOutlivesTheShutdownWaitDoesNotCrashTheEnd) {
+    install_program(PROG_LINGERING_THREAD);
+    RunResult result = run();
+    EXPECT_EQ(result.exit_code, 0) << result.errors;
+    std::string text = read_file(result.data / "Mirvo_Tests" / "E2E_Lingering" / "logs" / "mirvo-0001.log");
+    EXPECT_NE(text.find("Time out: 1 threads left running!"), std::string::npos) << result.errors;
+    EXPECT_NE(text.find("lingering fixture exit"), std::string::npos);
+    EXPECT_NE(text.find("Keeping the program library loaded: 1 threads still run in it."), std::string::npos);
+    EXPECT_NE(text.find("MIRVO log: "), std::string::npos) << "the summary is written";
+    EXPECT_NE(text.find(" files left open..\n"), std::string::npos);
+}
+
+TEST_F(Executable, AFailedInitialisationEndsWithOne) {
+    install_program(PROG_FRAMES);
+    fs::remove(root_ / "game" / "core" / "ri_soft.so");  // no renderer can start
+    RunResult result = run();
+    EXPECT_EQ(result.exit_code, 1) << result.errors;
+    EXPECT_NE(result.errors.find("Core initialization failed."), std::string::npos) << result.errors;
+}
+
+TEST_F(Executable, NoBuildVariantForThePlatformEndsWithMinusOne) {
+    install_program(PROG_FRAMES);
+    std::ofstream(root_ / "game" / "prog.xml", std::ios::trunc)
+        << "<?xml version=\"1.0\"?>\n<prog>\n<array id=\"VARIANTS\">\n"
+           "  <node id=\"WINDOWS\" renderer_implementation=\"ri_soft\" />\n</array>\n</prog>\n";
+    RunResult result = run();
+    EXPECT_EQ(result.exit_code, 255) << "-1 as the system reports it\n" << result.errors;
+    EXPECT_EQ(result.errors.find("Created Window"), std::string::npos);
+}
+
+TEST_F(Executable, LoadErrorsCarryTheLoadersOwnText) {
+    // A program library that needs a function nothing defines.
+    install_program(PROG_UNRESOLVED);
+    RunResult result = run();
+    EXPECT_EQ(result.exit_code, 1) << result.errors;
+    EXPECT_NE(result.errors.find("Could not locate Program library file."), std::string::npos) << result.errors;
+    EXPECT_NE(result.errors.find("e2e_fixture_nowhere_defined"), std::string::npos) << result.errors;
+}
+
+TEST_F(Executable, WithoutARendererNameLinuxUsesItsOwn) {
+    install_program(PROG_FRAMES);
+    std::ofstream(root_ / "game" / "prog.xml", std::ios::trunc)
+        << "<?xml version=\"1.0\"?>\n<prog>\n<array id=\"PARAMETERS\">\n"
+           "  <node id=\"DEVELOPER\" console=\"1\" logging=\"1\" />\n</array>\n"
+           "<array id=\"VARIANTS\">\n  <node id=\"LINUX\" />\n</array>\n</prog>\n";
+    RunResult result = run("2");
+    EXPECT_EQ(result.exit_code, 0) << result.errors;
+    std::string text = read_file(result.data / "Mirvo_Tests" / "E2E_Frames" / "logs" / "mirvo-0001.log");
+    EXPECT_NE(text.find("] fixture exit after 2 frames\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("SoundImp Library: 'si_sdl.dll'"), std::string::npos) << text;
+}
+
+TEST_F(Executable, WithoutAHomeTheUserFolderIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs to run as a user without a password entry (setpriv as root)";
+    install_program(PROG_FRAMES);
+    fs::permissions(root_, fs::perms::all, fs::perm_options::add);
+    for (const auto& entry : fs::recursive_directory_iterator(root_))
+        fs::permissions(entry.path(), fs::perms::all, fs::perm_options::add);
+    fs::path errors = root_ / "stderr.txt";
+    std::string command = "cd '" + (root_ / "game").string() +
+                          "' && env -i MIRVO_NONINTERACTIVE=1 ASAN_OPTIONS=detect_leaks=0 "
+                          "setpriv --reuid=54321 --regid=54321 --clear-groups ./mirvo 2 > /dev/null 2> '" +
+                          errors.string() + "'";
+    int status = std::system(command.c_str());
+    std::string text = read_file(errors);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+    EXPECT_NE(text.find("HOME is not set and the user has no password entry"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists("/.local/share/Mirvo_Tests")) << "the user folder landed at the top";
+    EXPECT_FALSE(fs::exists("/Mirvo_Tests"));
 }
 
 }  // namespace

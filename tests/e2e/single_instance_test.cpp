@@ -19,56 +19,22 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "e2e_process.h"
 
 namespace {
+
+using mirvo::e2e::read_file;
+using mirvo::e2e::spawn;
+using mirvo::e2e::wait_until;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string read_file(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-            const std::string& output) {
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const auto& variable : environment) envp.push_back(const_cast<char*>(variable.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-// Waits up to `limit` for the process to end; its exit code, or -1000 when it did not.
+// The first instance's exit code, or -1000 when it did not end in time.
 int wait_for(pid_t pid, std::chrono::milliseconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1001;
-        std::this_thread::sleep_for(10ms);
-    }
-    return -1000;
-}
-
-bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return false;
+    mirvo::e2e::Ending ending = mirvo::e2e::wait_for_end(pid, limit);
+    if (!ending.ended) return -1000;
+    return ending.signalled ? -1001 : ending.code;
 }
 
 class XDisplay {
@@ -122,7 +88,7 @@ TEST(SingleInstance, SecondProcessFindsTheFirstWindowAndEnds) {
         "XDG_RUNTIME_DIR=" + (root / "run").string(), "MIRVO_NONINTERACTIVE=1",
         "LSAN_OPTIONS=suppressions=" MIRVO_LSAN_SUPPRESSIONS};
     const std::string exe = (root / "game" / "mirvo").string();
-    fs::path logs = root / "data" / "Mirvo Tests" / "E2E_Single" / "logs";
+    fs::path logs = root / "data" / "Mirvo_Tests" / "E2E_Single" / "logs";
 
     pid_t first = spawn({exe}, environment, (root / "first.txt").string());
     ASSERT_GT(first, 0);
@@ -138,15 +104,13 @@ TEST(SingleInstance, SecondProcessFindsTheFirstWindowAndEnds) {
     pid_t second = spawn({exe, "5"}, environment, (root / "second.txt").string());
     ASSERT_GT(second, 0);
     int second_code = wait_for(second, 20000ms);
-    if (second_code == -1000) ::kill(second, SIGKILL), waitpid(second, nullptr, 0);
     EXPECT_EQ(second_code, 0) << read_file(root / "second.txt");
     std::string second_log = read_file(logs / "mirvo-0002.log");
     EXPECT_EQ(second_log.find("Created Window"), std::string::npos) << second_log;
     EXPECT_NE(second_log.find("Unloading ProgImp Library."), std::string::npos) << second_log;
 
-    ::kill(first, SIGTERM);  // asks the window to close, once
+    ::kill(first, SIGTERM);  // asks the window to close
     int first_code = wait_for(first, 20000ms);
-    if (first_code == -1000) ::kill(first, SIGKILL), waitpid(first, nullptr, 0);
     EXPECT_EQ(first_code, 0) << read_file(root / "first.txt");
     EXPECT_NE(read_file(logs / "mirvo-0001.log").find("Mirvo Destroying Window."), std::string::npos);
     fs::remove_all(root);
@@ -176,7 +140,7 @@ TEST(MessageBoxes, ATerminationSignalWhileABoxIsOpenEndsTheProcess) {
         "DISPLAY=" + display.name(), "HOME=" + root.string(), "XDG_DATA_HOME=" + (root / "data").string(),
         "XDG_RUNTIME_DIR=" + (root / "run").string(),
         "LSAN_OPTIONS=suppressions=" MIRVO_LSAN_SUPPRESSIONS};
-    const fs::path log = root / "data" / "Mirvo Tests" / "E2E_Leftover" / "logs" / "mirvo-0001.log";
+    const fs::path log = root / "data" / "Mirvo_Tests" / "E2E_Leftover" / "logs" / "mirvo-0001.log";
 
     pid_t game = spawn({(root / "game" / "mirvo").string()}, environment, (root / "output.txt").string());
     ASSERT_GT(game, 0);
@@ -189,9 +153,12 @@ TEST(MessageBoxes, ATerminationSignalWhileABoxIsOpenEndsTheProcess) {
     if (code == -1000) ::kill(game, SIGKILL), waitpid(game, nullptr, 0);
     ASSERT_TRUE(boxed) << read_file(root / "output.txt");
     EXPECT_NE(code, -1000) << "the process hung on its box\n" << read_file(root / "output.txt");
-    EXPECT_NE(read_file(root / "output.txt").find("interrupted while a message box was open"),
+    EXPECT_NE(read_file(root / "output.txt").find("while a message box was open; ending at once"),
               std::string::npos)
         << read_file(root / "output.txt");
+    EXPECT_NE(read_file(log).find("Signal 15 while a message box was open: ending at once."),
+              std::string::npos)
+        << read_file(log);
     fs::remove_all(root);
 }
 

@@ -55,6 +55,51 @@ TEST(Package, EntriesAreFoundUnderTheirFolderInAnyLetterCase) {
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "Opening new pak 'res://data.pak'."), 1);
 }
 
+TEST(Package, ARelativeNameIsLookedUpUserBeforeResourcesPackageBeforeLooseFile) {
+    // Each source holds data/x.txt with its own text; the first present one serves.
+    enum Source { UserPackage, UserLoose, ResourcePackage, ResourceLoose };
+    struct Case {
+        std::vector<Source> present;
+        const char* served;
+    };
+    const Case cases[] = {
+        {{UserPackage, UserLoose, ResourcePackage, ResourceLoose}, "user package"},
+        {{UserLoose, ResourcePackage, ResourceLoose}, "user loose"},
+        {{ResourcePackage, ResourceLoose}, "resource package"},
+        {{ResourceLoose}, "resource loose"},
+        {{UserLoose, ResourceLoose}, "user loose"},
+        {{UserPackage, ResourceLoose}, "user package"},
+    };
+    for (const Case& c : cases) {
+        CoreHarness harness;
+        harness.frames = 1;
+        for (Source source : c.present) {
+            switch (source) {
+                case UserPackage:
+                    write_file(user_folder(harness) / "data.pak", package_bytes({{"x.txt", "user package"}}));
+                    break;
+                case UserLoose:
+                    write_file(user_folder(harness) / "data" / "x.txt", "user loose");
+                    break;
+                case ResourcePackage:
+                    write_file(res_folder(harness) / "data.pak", package_bytes({{"x.txt", "resource package"}}));
+                    break;
+                case ResourceLoose:
+                    write_file(res_folder(harness) / "data" / "x.txt", "resource loose");
+                    break;
+            }
+        }
+        OpenResult result;
+        harness.on_init = [&] {
+            result = open_and_read(harness.mv(), "data/x.txt");
+            return true;
+        };
+        ASSERT_EQ(harness.run(), 0);
+        EXPECT_TRUE(result.opened) << c.served;
+        EXPECT_EQ(result.bytes, c.served);
+    }
+}
+
 TEST(Package, ReadsStopAtTheEntrysEndAndSeeksAreMeasuredFromItsStart) {
     CoreHarness harness;
     harness.frames = 1;

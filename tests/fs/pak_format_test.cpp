@@ -95,6 +95,70 @@ TEST(PakFormat, DamagedPackagesAreRefusedWithTheirProblem) {
     for (const DamageCase& c : cases) EXPECT_EQ(read(c.bytes).problem, c.problem) << c.what;
 }
 
+// A package of `size` bytes that exists only as its first bytes: everything after
+// them reads as zeros, as a sparse file does, without taking memory here.
+class SparseSource : public pak::Source {
+  public:
+    SparseSource(std::string head, uint64_t size) : head_(std::move(head)), size_(size) {}
+    bool seek(uint32_t position) override {
+        if (position > size_) return false;
+        position_ = position;
+        return true;
+    }
+    size_t read(void* buffer, size_t length) override {
+        const size_t count = static_cast<size_t>(std::min<uint64_t>(length, size_ - position_));
+        auto* out = static_cast<unsigned char*>(buffer);
+        for (size_t i = 0; i < count; ++i, ++position_)
+            out[i] = position_ < head_.size() ? static_cast<unsigned char>(head_[position_]) : 0;
+        return count;
+    }
+
+  private:
+    std::string head_;
+    uint64_t size_;
+    uint64_t position_ = 0;
+};
+
+TEST(PakFormat, ASparsePackageClaimingMillionsOfEntriesTakesNoMemoryForThem) {
+    struct SparseCase {
+        const char* what;
+        uint64_t size;
+        int real_entries;  // entries named "e" before the zeros start
+        pak::Problem problem;
+    };
+    const SparseCase cases[] = {
+        {"200 MB of zeros", 200u << 20, 0, pak::Problem::EmptyName},
+        {"the largest package, a few real entries", pak::kLargestPackage, 5, pak::Problem::EmptyName},
+    };
+    for (const SparseCase& c : cases) {
+        std::vector<unsigned char> head = pak::header_bytes(pak::kHeaderSize, static_cast<uint32_t>(c.size));
+        const uint64_t room = c.size - pak::kHeaderSize - 4;
+        pak::put_u32(head, static_cast<uint32_t>(room / pak::kSmallestEntry));  // as many as could fit
+        for (int i = 0; i < c.real_entries; ++i) {
+            head.push_back('e');
+            head.push_back(0);
+            for (int word = 0; word < 4; ++word) pak::put_u32(head, 0);
+        }
+        SparseSource source(std::string(head.begin(), head.end()), c.size);
+        pak::ReadResult result = pak::read_directory(source, c.size);
+        EXPECT_EQ(result.problem, c.problem) << c.what;
+        EXPECT_EQ(result.entry, static_cast<size_t>(c.real_entries)) << c.what;
+        EXPECT_LE(result.directory.entries.capacity(), 4096u) << c.what << ": room made for the claimed count";
+    }
+}
+
+TEST(PakFormat, AnEntryCountNeedsEighteenBytesAnEntry) {
+    // One entry "abc" takes 20 bytes of directory after the count: one more entry
+    // of the smallest size (18 bytes) cannot fit beside it.
+    const std::string good = package_bytes({{"abc", "0123456789"}});
+    EXPECT_EQ(read(with_u32(good, 26, 2)).problem, pak::Problem::TooManyEntries);
+    // 34 bytes of directory hold two entries of 17 bytes, but names are never
+    // empty: the second entry cannot fit.
+    std::string padded = good + std::string(14, 'x');
+    patch_u32(padded, 12, static_cast<uint32_t>(padded.size()));
+    EXPECT_EQ(read(with_u32(padded, 26, 2)).problem, pak::Problem::TooManyEntries);
+}
+
 TEST(PakFormat, ANameWithoutZeroWithin511BytesIsCutTo510) {
     // One entry whose name field is 511 letters with no zero, then its numbers.
     std::string bytes(pak::kHeaderSize, '\0');

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "fs/pak_format.h"
 #include "fs_test_support.h"
 
 namespace mirvo::test {
@@ -113,6 +114,89 @@ TEST_F(PakTool, ExtractRefusesNamesThatLeaveTheFolder) {
         EXPECT_FALSE(stdfs::exists(root_ / "out")) << "nothing is written: " << name;
         EXPECT_FALSE(stdfs::exists(root_ / "evil.txt"));
     }
+}
+
+TEST_F(PakTool, ExtractRefusesNamesThatClashOnceResolvedAndWritesNothing) {
+    struct Case {
+        const char* first;
+        const char* second;
+        const char* refused;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"x.txt", "./x.txt", "./x.txt", "the same file as 'x.txt'"},
+        {"a/b.txt", "a//b.txt", "a//b.txt", "the same file as 'a/b.txt'"},
+        {"a", "a/b", "a/b", "its folder 'a' is the file 'a'"},
+        {"a/b", "a", "a", "it is the folder of 'a/b'"},
+        {"twice.txt", "twice.txt", "twice.txt", "it appears twice"},
+    };
+    for (const Case& c : cases) {
+        stdfs::remove_all(root_ / "out");
+        write_file(root_ / "clash.pak", package_bytes({{c.first, "one"}, {c.second, "two"}}));
+        ToolRun extracted = run("extract " + at("clash.pak") + " " + at("out"));
+        EXPECT_EQ(extracted.code, 1) << c.second;
+        EXPECT_NE(extracted.errors.find(std::string("refusing entry '") + c.refused + "': " + c.why),
+                  std::string::npos)
+            << extracted.errors;
+        EXPECT_FALSE(stdfs::exists(root_ / "out")) << "nothing is written: " << c.second;
+    }
+}
+
+TEST_F(PakTool, CreateFollowsLinkedFilesAndFoldersAlike) {
+    write_file(root_ / "elsewhere" / "linked-folder" / "inside.txt", "inside");
+    write_file(root_ / "elsewhere" / "linked.txt", "linked");
+    write_file(root_ / "in" / "own.txt", "own");
+    stdfs::create_directory_symlink(root_ / "elsewhere" / "linked-folder", root_ / "in" / "folder");
+    stdfs::create_symlink(root_ / "elsewhere" / "linked.txt", root_ / "in" / "file.txt");
+    stdfs::create_directory_symlink(root_ / "in", root_ / "in" / "loop");  // back to the top
+    ToolRun created = run("create " + at("links.pak") + " " + at("in"));
+    ASSERT_EQ(created.code, 0) << created.errors;
+    EXPECT_NE(created.errors.find("a link to a folder already packed"), std::string::npos) << created.errors;
+    ToolRun listed = run("list " + at("links.pak"));
+    EXPECT_NE(listed.out.find("file.txt\t"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("folder/inside.txt\t"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("own.txt\t"), std::string::npos) << listed.out;
+    EXPECT_EQ(listed.out.find("loop/"), std::string::npos) << listed.out;
+}
+
+TEST_F(PakTool, MessagesSayWhatIsWrong) {
+    std::string bytes = package_bytes({{"a.txt", "first"}});
+    const size_t real = bytes.size();
+    bytes.push_back('!');
+    write_file(root_ / "grown.pak", bytes);
+    const struct {
+        std::string arguments;
+        std::string text;
+        bool on_stdout;
+    } cases[] = {
+        {"list " + at("nonexist.pak"), "cannot open '" + (root_ / "nonexist.pak").string() +
+                                            "': No such file or directory", false},
+        {"list " + at(""), "is not a file", false},
+        {"verify " + at("grown.pak"), "(stored " + std::to_string(real) + " bytes, the file has " +
+                                          std::to_string(real + 1) + ")", true},
+        {"create " + at("no/such/folder/x.pak") + " " + at(""), "cannot create '" +
+             (root_ / "no/such/folder/x.pak.partial").string() + "': No such file or directory", false},
+    };
+    write_file(root_ / "in" / "one.txt", "1");
+    for (const auto& c : cases) {
+        ToolRun tool = run(c.arguments);
+        EXPECT_EQ(tool.code, 1) << c.arguments;
+        EXPECT_NE((c.on_stdout ? tool.out : tool.errors).find(c.text), std::string::npos)
+            << c.arguments << "\n" << tool.out << tool.errors;
+    }
+}
+
+TEST_F(PakTool, ASparsePackageOfZerosIsRefusedWithoutTakingItsClaimedMemory) {
+    // 200 MB on paper, a few bytes on disk: a header, a directory at 16 and a count
+    // as large as the file could hold, then zeros.
+    const uint32_t size = 200u << 20;
+    std::vector<unsigned char> head = fs::pak::header_bytes(fs::pak::kHeaderSize, size);
+    fs::pak::put_u32(head, (size - fs::pak::kHeaderSize - 4) / fs::pak::kSmallestEntry);
+    write_file(root_ / "sparse.pak", std::string(head.begin(), head.end()));
+    stdfs::resize_file(root_ / "sparse.pak", size);
+    ToolRun verified = run("verify " + at("sparse.pak"));
+    EXPECT_EQ(verified.code, 1) << verified.out;
+    EXPECT_NE(verified.out.find("an entry of the directory has an empty name"), std::string::npos) << verified.out;
 }
 
 TEST_F(PakTool, VerifyReportsDamage) {

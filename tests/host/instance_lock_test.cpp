@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "host/linux/linux_host.h"
 
@@ -61,11 +62,34 @@ TEST_F(LinuxHostEnvironment, PlatformIsLinuxLargePc) {
     EXPECT_EQ(identity.platform_id, 10);
     EXPECT_EQ(identity.size_class, 2);
     EXPECT_EQ(identity.device_model, "PC");
+    EXPECT_EQ(identity.default_renderer, "ri_soft.dll");
+    EXPECT_EQ(identity.default_sound, "si_sdl.dll");
     std::string id = host.machine_id();
     if (std::filesystem::exists("/etc/machine-id")) {
         ASSERT_EQ(id.size(), 12u);
         EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
+        std::ifstream file("/etc/machine-id");
+        std::string raw;
+        file >> raw;
+        EXPECT_EQ(raw.find(id), std::string::npos) << "the machine id itself must not show";
+        EXPECT_EQ(host.machine_id(), id) << "stable";
     }
+}
+
+TEST(MachineId, IsAKeyedHashOfTheMachineId) {
+    struct Case {
+        const char* machine_id;
+        const char* engine_id;  // HMAC-SHA-256 keyed with the id over the engine's id, 6 bytes
+    };
+    const Case cases[] = {
+        {"3d1219c7c4c5404aaa1f6d2a48adfda4", "1b3e434cdf3c"},
+        {"3D1219C7C4C5404AAA1F6D2A48ADFDA4", "1b3e434cdf3c"},
+        {"00000000000000000000000000000000", "9b47e72c9fb3"},
+        {"3d1219c7c4c5404aaa1f6d2a48adfda", ""},     // one digit short
+        {"3d1219c7c4c5404aaa1f6d2a48adfdag", ""},    // not hexadecimal
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(machine_id_for_engine(c.machine_id), c.engine_id) << c.machine_id;
 }
 
 }  // namespace

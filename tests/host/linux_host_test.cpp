@@ -1,5 +1,6 @@
 // Tests of the Linux host: libraries, folders, message boxes, messages, clock and exit.
 #include "host/linux/linux_host.h"
+#include "host/linux/signals.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -83,6 +85,25 @@ void write_file(const std::string& path, const std::string& content) {
 // Every test runs headless and never waits for a person: no display and no
 // interactive boxes, whatever the machine running the tests has. The host starts
 // on first use, after a test has arranged its environment.
+// The process's signal handling, started once for this test program; the forced
+// end is not tried here (it ends the process), see tests/e2e/signals_test.cpp.
+void handle_signals_once() {
+    static const bool started = [] {
+        start_signal_handling([](int, const char*) {});
+        return true;
+    }();
+    (void)started;
+}
+
+// The next message, waiting a little for the signal thread to pass one on.
+std::optional<Message> next_message(LinuxHost& host) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        if (std::optional<Message> message = host.poll_message()) return message;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return std::nullopt;
+}
+
 class LinuxHostTest : public testing::Test {
   protected:
     LinuxHostTest() {
@@ -352,12 +373,7 @@ TEST_F(LinuxHostTest, KeepsGoingWhenVideoCannotStart) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(host().message_box("T", "x", BoxButtons::OkCancel, BoxIcon::None), BoxAnswer::Ok);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[T] x\n");
-
-    // Signals still arrive as messages.
-    raise(SIGTERM);
-    const std::optional<Message> message = host().poll_message();
-    ASSERT_TRUE(message.has_value());
-    EXPECT_EQ(message->kind, MessageKind::Close);
+    // The signals do not depend on SDL (EveryInterruptAndTerminationAsksToClose).
 }
 
 // --- Messages ----------------------------------------------------------------------
@@ -375,7 +391,83 @@ SDL_Event window_event(SDL_WindowEventID id) {
     return event;
 }
 
-TEST(EventTranslator, GivesEachSignalAndWindowCloseOneClose) {
+TEST_F(LinuxHostTest, AWindowKeepsTheSizeTheCoreGaveItLast) {
+    env_.set("SDL_VIDEODRIVER", "offscreen");
+    WindowSpec spec;
+    spec.title = "resize";
+    spec.client_width = 800;
+    spec.client_height = 600;
+    spec.maximise_box = true;
+    ASSERT_TRUE(host().create_window(spec));
+    auto* window = static_cast<SDL_Window*>(host().native_window());
+    auto drain_and_size = [&] {
+        while (host().poll_message()) {
+        }
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        return std::make_pair(w, h);
+    };
+    // A drag to another size is undone.
+    SDL_SetWindowSize(window, 700, 500);
+    EXPECT_EQ(drain_and_size(), std::make_pair(800, 600));
+    // The renderer resizes for a new video mode and the core keeps that size.
+    struct Case {
+        int width, height;
+        bool resizable;
+    };
+    for (const Case& c : {Case{1024, 768, true}, Case{320, 240, false}}) {
+        SDL_SetWindowSize(window, c.width, c.height);
+        WindowSpec kept = spec;
+        kept.client_width = c.width;
+        kept.client_height = c.height;
+        kept.maximise_box = c.resizable;
+        host().keep_window_layout(kept);
+        EXPECT_EQ(drain_and_size(), std::make_pair(c.width, c.height));
+        EXPECT_EQ((SDL_GetWindowFlags(window) & SDL_WINDOW_RESIZABLE) != 0, c.resizable) << c.width;
+    }
+    host().destroy_window();
+}
+
+TEST_F(LinuxHostTest, PointerPositionsFollowTheStretchOfTheFrame) {
+    env_.set("SDL_VIDEODRIVER", "offscreen");
+    WindowSpec spec;
+    spec.title = "stretch";
+    spec.client_width = 320;  // the back buffer
+    spec.client_height = 240;
+    ASSERT_TRUE(host().create_window(spec));
+    auto* window = static_cast<SDL_Window*>(host().native_window());
+    while (host().poll_message()) {
+    }
+    struct Case {
+        int window_width, window_height;
+        int x, y;              // in the window
+        int32_t mapped_x, mapped_y;  // in the back buffer
+    };
+    const Case cases[] = {
+        {320, 240, 100, 50, 100, 50},   // same size: as they come
+        {640, 480, 100, 50, 50, 25},    // twice as large: halved
+        {1280, 720, 1279, 719, 319, 239},  // another aspect ratio: each axis on its own
+    };
+    for (const Case& c : cases) {
+        SDL_SetWindowSize(window, c.window_width, c.window_height);
+        while (host().poll_message()) {
+        }
+        SDL_Event motion{};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.windowID = SDL_GetWindowID(window);
+        motion.motion.x = c.x;
+        motion.motion.y = c.y;
+        ASSERT_EQ(SDL_PushEvent(&motion), 1);
+        std::optional<Message> message = host().poll_message();
+        while (message && message->kind != MessageKind::MouseMove) message = host().poll_message();
+        ASSERT_TRUE(message.has_value()) << c.window_width;
+        EXPECT_EQ(message->a, c.mapped_x) << c.window_width;
+        EXPECT_EQ(message->b, c.mapped_y) << c.window_width;
+    }
+    host().destroy_window();
+}
+
+TEST(EventTranslator, GivesEachQuitAndWindowCloseOneClose) {
     const SDL_Event quit = quit_event();
     const SDL_Event close = window_event(SDL_WINDOWEVENT_CLOSE);
     const SDL_Event moved = window_event(SDL_WINDOWEVENT_MOVED);
@@ -389,11 +481,11 @@ TEST(EventTranslator, GivesEachSignalAndWindowCloseOneClose) {
         std::vector<Kind> expected;
     };
     const Case cases[] = {
-        {"repeated signals",
+        {"repeated quits each ask to close",
          {quit, quit, quit},
-         {MessageKind::Close, MessageKind::Quit, MessageKind::Quit}},
+         {MessageKind::Close, MessageKind::Close, MessageKind::Close}},
         {"window close, then SDL's quit", {close, quit}, {MessageKind::Close, MessageKind::Quit}},
-        {"window close, SDL's quit, then a signal",
+        {"window close, SDL's quit, then another quit",
          {close, quit, quit},
          {MessageKind::Close, MessageKind::Quit, MessageKind::Close}},
         {"window closed twice",
@@ -523,17 +615,41 @@ TEST(EventTranslator, MouseButtonsAndWheel) {
     EXPECT_EQ(out[1].c, -240);
 }
 
-TEST_F(LinuxHostTest, TurnsInterruptAndTerminationIntoMessages) {
+TEST_F(LinuxHostTest, EveryInterruptAndTerminationAsksToClose) {
+    handle_signals_once();
     host();
-    raise(SIGINT);
-    std::optional<Message> message = host().poll_message();
-    ASSERT_TRUE(message.has_value());
-    EXPECT_EQ(message->kind, MessageKind::Close);
-    raise(SIGTERM);
-    message = host().poll_message();
-    ASSERT_TRUE(message.has_value());
-    EXPECT_EQ(message->kind, MessageKind::Quit);
+    // Two, one of each: a third within three seconds would end this test program.
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        kill(getpid(), signal);
+        std::optional<Message> message = next_message(host());
+        ASSERT_TRUE(message.has_value());
+        EXPECT_EQ(message->kind, MessageKind::Close);
+    }
     EXPECT_FALSE(host().poll_message().has_value());
+}
+
+TEST(SignalTimes, TheThirdWithinThreeSecondsEndsAtOnce) {
+    struct Case {
+        const char* what;
+        std::vector<int64_t> times;  // of the signals, in ms
+        bool last_is_forced_end;
+    };
+    const Case cases[] = {
+        {"one", {0}, false},
+        {"two at once", {0, 0}, false},
+        {"three within a second", {0, 500, 1000}, true},
+        {"three within exactly three seconds", {100, 1000, 3100}, true},
+        {"the third just too late", {100, 1000, 3101}, false},
+        {"a slow start, then two quick", {0, 5000, 5100}, false},
+        {"a slow start, then three quick", {0, 5000, 5100, 5200}, true},
+    };
+    for (const Case& c : cases) {
+        SignalTimes times;
+        bool forced = false;
+        for (int64_t time : c.times) forced = times.third_within(time);
+        EXPECT_EQ(forced, c.last_is_forced_end) << c.what;
+    }
 }
 
 // --- Clock and exit ----------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core_harness.h"
+#include "xvfb_server.h"
 #include "host/linux/linux_host.h"
 #include "platform/raw_input.h"
 
@@ -132,48 +133,6 @@ bool wait_until(const std::function<bool()>& condition, std::chrono::millisecond
     }
     return condition();
 }
-
-// An Xvfb server on a display number it picks itself, stopped at the end.
-class Xvfb {
-  public:
-    Xvfb() {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", "3",          "-nolisten", "tcp",
-                              "-screen",       "0",          "640x480x24", nullptr};
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        std::string number;
-        pollfd ready{fds[0], POLLIN, 0};
-        char c = 0;
-        while (pid_ > 0 && ::poll(&ready, 1, 10000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(fds[0]);
-        std::string socket = "/tmp/.X11-unix/X" + number;
-        if (!number.empty() && wait_until([&] { return std::filesystem::exists(socket); }, 5000ms))
-            name_ = ":" + number;
-    }
-    ~Xvfb() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    Xvfb(const Xvfb&) = delete;
-    Xvfb& operator=(const Xvfb&) = delete;
-    const std::string& name() const { return name_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
 
 // Input made through the XTEST extension, as a test client would: its library is
 // loaded at run time, as only its shared object is installed.

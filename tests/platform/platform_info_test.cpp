@@ -2,6 +2,8 @@
 // the single-instance rule, on the scripted host.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <cstdlib>
 
 #include "core_harness.h"
@@ -31,7 +33,9 @@ TEST(PlatformInformation, WithoutAMachineIdTheIdIsMadeFromTheTime) {
     harness.host.set_platform_identity({1, 2, "PC"});  // any platform id is reported as given
     ASSERT_EQ(harness.run(), 0);
     const platform::PlatformInformation& info = platform::platform_information();
-    EXPECT_EQ(std::string(info.unique_id).rfind("TIME5f5e10", 0), 0u) << info.unique_id;
+    // "TIME", the time in hexadecimal, "x", a random number in hexadecimal.
+    EXPECT_TRUE(std::regex_match(info.unique_id, std::regex("TIME5f5e1[0-9a-f]{2}x[0-9a-f]+")))
+        << info.unique_id;
     EXPECT_EQ(info.platform_id, 1);
 }
 

@@ -2,6 +2,9 @@
 // their way to the program, and raw multi-mouse input driven by injected records.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include <algorithm>
 #include <functional>
 
@@ -95,6 +98,33 @@ TEST(SystemPointer, EventsCarryThePreviousPositionAndPressesMark510) {
     EXPECT_EQ(run.value(504), 120.0f);
 }
 
+TEST(SystemPointer, PositionsTheProgramWroteOutOfRangeBecomeWholeNumbersInRange) {
+    struct Case {
+        float written;
+        int32_t previous;
+    };
+    const Case cases[] = {
+        {std::nanf(""), 0},
+        {1e30f, INT32_MAX},
+        {-1e30f, INT32_MIN},
+        {-7.9f, -7},
+    };
+    for (const Case& c : cases) {
+        InputRun run;
+        run.run([&](int frame) {
+            if (frame == 0) {
+                run.harness.mv()->SetInputValue(524, c.written);
+                run.harness.mv()->SetInputValue(525, c.written);
+                run.harness.host.push_message(make_message(MessageKind::MouseMove, 10, 20));
+            }
+            return frame < 1;
+        });
+        ASSERT_EQ(run.events.size(), 1u) << c.written;
+        EXPECT_EQ(run.events[0].prev_x, c.previous) << c.written;
+        EXPECT_EQ(run.events[0].prev_y, c.previous) << c.written;
+    }
+}
+
 // A game drawn at 320x240 and shown in a 640x480 window: pointer positions halve.
 const char* const kAutoscaleProgXml = R"(<?xml version="1.0"?>
 <prog>
@@ -126,7 +156,7 @@ TEST(SystemPointer, WheelAfterAMoveReportsTheSamePositionWithAutoscaling) {
     EXPECT_EQ(run.events[1].x.i, run.events[0].x.i);
     EXPECT_EQ(run.events[1].y.i, run.events[0].y.i);
     EXPECT_EQ(run.events[1].prev_x, run.events[0].x.i);
-    if (!scaled) GTEST_SKIP() << "autoscaling did not set the program to its reference size";
+    ASSERT_TRUE(scaled) << "autoscaling did not set the program to its reference size";
     EXPECT_EQ(run.events[0].x.i, 50);
     EXPECT_EQ(run.events[0].y.i, 25);
 }
@@ -286,6 +316,25 @@ TEST(RawMovement, TwoMiceMoveTwoPointersEachKeptOnTheProgram) {
     EXPECT_EQ(run.events[1].y.i, 116);
     EXPECT_EQ(run.events[1].prev_x, 0) << "raw events carry no previous position";
     EXPECT_EQ(run.state(504), 0) << "the system pointer stays where it was";
+}
+
+TEST(RawMovement, APositionTheProgramSpoiltStartsAgainFromTheEdge) {
+    RawRun run;
+    std::vector<float> position;
+    run.run([&](int frame) {
+        if (frame == 0) {
+            run.harness.mv()->SetInputValue(row(1) + 4, std::nanf(""));
+            run.harness.mv()->SetInputValue(row(1) + 5, std::nanf(""));
+            run.inject(11, 0, 0);
+            return true;
+        }
+        position = {run.value(row(1) + 4), run.value(row(1) + 5)};
+        return false;
+    });
+    EXPECT_EQ(position, (std::vector<float>{0.0f, 0.0f}));
+    ASSERT_EQ(run.events.size(), 1u);
+    EXPECT_EQ(run.events[0].x.i, 0);
+    EXPECT_EQ(run.events[0].y.i, 0);
 }
 
 TEST(RawButtons, PressesThenReleasesInTheMouseRowWithEvents) {

@@ -43,6 +43,22 @@ TEST(WindowLayout, StyleAndCentringFollowTheSizeAndTheScreen) {
     }
 }
 
+TEST(WindowLayout, ADisplayAwayFromTheOriginHoldsTheWindow) {
+    // A second display right of a 1920-wide one, a little lower.
+    const host::ScreenSize screen{1280, 1024, 1920, 56};
+    const host::FrameMetrics frame{4, 4, 23};
+    const LayoutCase cases[] = {
+        {"centred on it", 640, 480, true, true, false, false, 1920 + (1280 - 648) / 2, 56 + (1024 - 511) / 2},
+        {"full screen at its corner", 800, 600, false, false, true, true, 1920, 56},
+    };
+    for (const LayoutCase& c : cases) {
+        host::WindowSpec spec = platform::layout_window(c.width, c.height, c.windowed, screen, frame);
+        EXPECT_EQ(spec.fullscreen, c.fullscreen) << c.name;
+        EXPECT_EQ(spec.x, c.x) << c.name;
+        EXPECT_EQ(spec.y, c.y) << c.name;
+    }
+}
+
 TEST(MainWindow, CreatedForTheAppliedParametersAndDestroyedAtShutdown) {
     CoreHarness harness;
     harness.frames = 1;
@@ -59,6 +75,7 @@ TEST(MainWindow, CreatedForTheAppliedParametersAndDestroyedAtShutdown) {
     ASSERT_EQ(windows.size(), 1u);
     const host::WindowSpec& spec = windows[0];
     EXPECT_EQ(spec.title, "Test Game");
+    EXPECT_EQ(spec.class_name, "mirvo.test") << "windows are grouped by the program's id";
     EXPECT_EQ(spec.client_width, 640);
     EXPECT_EQ(spec.client_height, 480);
     EXPECT_TRUE(spec.accept_dropped_files) << "developer mode accepts dropped files";

@@ -14,8 +14,8 @@ namespace {
 
 // A run whose game also loads the recording input and sound back ends.
 struct FrameRun : DrawRun {
-    FrameRun() {
-        ScriptedRenderer::install_frame_hooks(harness);
+    explicit FrameRun(bool empty_hooks = false) {
+        ScriptedRenderer::install_frame_hooks(harness, empty_hooks);
         harness.prog_xml = scripted_game_xml(
             "reference_resolution=\"640x480\"",
             "resolutions=\"640x480\" input_implementations=\"in_test\" "
@@ -70,6 +70,15 @@ TEST(Frame, MonoAndStereoFramesCallEverythingInOrder) {
         EXPECT_EQ(order, c.order) << (c.stereo ? "stereo" : "mono");
         EXPECT_EQ(render::current_eye(), 0) << "no eye outside the passes";
     }
+}
+
+TEST(Frame, BackEndsWithoutFrameHooksStillRunFrames) {
+    FrameRun run(/*empty_hooks=*/true);
+    run.run([&](int frame) { return frame < 2; });
+    EXPECT_EQ(run.harness.frames_rendered, 3);
+    EXPECT_TRUE(run.harness.logged("SoundImp initialized.")) << "the hookless sound back end is in use";
+    EXPECT_TRUE(run.renderer.calls_starting("InputFrame").empty());
+    EXPECT_TRUE(run.renderer.calls_starting("SoundFrame").empty());
 }
 
 TEST(Frame, ElapsedTimeIsClamped) {

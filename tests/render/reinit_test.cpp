@@ -3,6 +3,8 @@
 // that follow, Alt+Return, and the wait for a renderer being replaced.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "host/scripted/scripted_host.h"
 #include "platform/implementation_libraries.h"
 #include "render/renderer_init.h"
@@ -159,6 +161,34 @@ TEST(ReInit, ResetKeepsTheDeviceOrWindowAndRendererAreRebuilt) {
         EXPECT_EQ(size[0].arg.pair[1], 480) << c.name;
         EXPECT_EQ(run.events.back().type, MV_EVENT_SIZE_CHANGED)
             << "the size comes last: " << c.name;
+    }
+}
+
+TEST(ReInit, AResetWindowKeepsTheNewSizeAndItsMaximiseRule) {
+    struct Case {
+        int32_t width, height;
+        bool maximise_box;
+    };
+    const Case cases[] = {{1280, 720, true}, {320, 240, false}};
+    for (const Case& c : cases) {
+        RenderRun run;
+        run.harness.prog_xml = scripted_game_xml("reference_resolution=\"640x480\"",
+                                                 "resolutions=\"640x480,1280x720,320x240\"");
+        run.renderer.reset_answers = {true};
+        std::optional<host::WindowSpec> kept;
+        run.run([&](int frame) {
+            if (frame == 0) {
+                EXPECT_TRUE(run.harness.mv()->SetVideoMode(program_block(run.harness, c.width, c.height, 1)));
+                return true;
+            }
+            kept = run.harness.host.window();
+            return false;
+        });
+        ASSERT_TRUE(kept.has_value());
+        EXPECT_EQ(run.harness.host.created_windows().size(), 1u) << "the window was kept";
+        EXPECT_EQ(kept->client_width, c.width);
+        EXPECT_EQ(kept->client_height, c.height);
+        EXPECT_EQ(kept->maximise_box, c.maximise_box) << c.width << "x" << c.height;
     }
 }
 

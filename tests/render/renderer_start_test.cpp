@@ -274,5 +274,33 @@ TEST(RendererStart, LiveBitmapsAndFontAtlasesArePutBackOnANewDevice) {
     EXPECT_EQ(at_shutdown, dropped);
 }
 
+TEST(RendererStart, RenderTargetEventsReachTheProgramDuringStartUpAndBeforeEachNewSize) {
+    RenderRun run;
+    FakeTables tables;
+    // The tables are there from binding on, so the renderer's start-up finds the
+    // target before initialisation has ended.
+    run.harness.configure = [&](ProgramInterface&) { render::install_renderer_residents(&tables); };
+    run.renderer.reset_answers = {true};
+    std::vector<int32_t> types_after_mode_change;
+    run.run([&](int frame) {
+        if (frame == 0) {
+            EXPECT_EQ(run.events_of(MV_EVENT_TARGET_RECREATED).size(), 1u)
+                << "sent at start-up, before init ended";
+            run.events.clear();
+            ParameterBlock block = run.harness.program()->parameters;
+            block.windowed = 0;
+            EXPECT_TRUE(run.harness.mv()->SetVideoMode(block));
+            return true;
+        }
+        for (const CoreEvent& event : run.events) types_after_mode_change.push_back(event.type);
+        return false;
+    });
+    render::install_renderer_residents(nullptr);
+    // The size change is told after the render target it concerns.
+    const std::vector<int32_t> expected = {MV_EVENT_REINIT, MV_EVENT_REINIT, MV_EVENT_TARGET_RECREATED,
+                                           MV_EVENT_SIZE_CHANGED};
+    EXPECT_EQ(types_after_mode_change, expected);
+}
+
 }  // namespace
 }  // namespace mirvo::test

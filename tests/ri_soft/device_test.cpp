@@ -39,7 +39,18 @@ TEST(SoftDevice, AnswersTheCoresQuestions) {
         bool supported;
     };
     SoftRenderer renderer(16, 16);  // SDL's video is running from here on
-    for (const Size& size : {Size{640, 480, true}, Size{0, 480, false}, Size{640, -1, false},
+    // Full screen goes by the display's modes: a size that only fits the desktop
+    // would be stretched to the mode SDL picks.
+    SDL_DisplayMode desktop{};
+    ASSERT_EQ(SDL_GetDesktopDisplayMode(0, &desktop), 0);
+    bool small_is_a_mode = false;
+    for (int i = 0; i < SDL_GetNumDisplayModes(0); ++i) {
+        SDL_DisplayMode mode{};
+        if (SDL_GetDisplayMode(0, i, &mode) == 0 && mode.w == desktop.w - 1 && mode.h == desktop.h - 1)
+            small_is_a_mode = true;
+    }
+    for (const Size& size : {Size{desktop.w, desktop.h, true}, Size{desktop.w - 1, desktop.h - 1, small_is_a_mode},
+                             Size{0, 480, false}, Size{640, -1, false},
                              Size{100000, 10, false}, Size{1 << 20, 1 << 20, false}})
         EXPECT_EQ(ops.IsResolutionSupported(imp, size.width, size.height) != 0, size.supported)
             << size.width << "x" << size.height;

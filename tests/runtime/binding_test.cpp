@@ -2,6 +2,8 @@
 // core writes, the folder names and the failures with their messages and codes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "core_harness.h"
 #include "runtime/program_binding.h"
 
@@ -157,6 +159,30 @@ TEST(Binding, ProgramFolderNameReplacesEverythingButLettersDigitsAndDash) {
         {"caf\xe9", "caf_"},
     };
     for (const FolderCase& c : cases) EXPECT_EQ(runtime::program_folder_name(c.title), c.folder) << c.title;
+}
+
+TEST(Binding, DeveloperFolderNameIsCleanedLikeTheTitle) {
+    const FolderCase cases[] = {
+        {"../../etc", "______etc"},
+        {"Acme/Games", "Acme_Games"},
+        {"..", "__"},
+        {"", "Zelvik"},
+        {"Mirvo Tests", "Mirvo_Tests"},
+    };
+    for (const FolderCase& c : cases)
+        EXPECT_EQ(runtime::developer_folder_name(c.title), c.folder) << c.title;
+}
+
+TEST(Binding, ADeveloperNameWithUpReferencesStaysInsideTheDataFolder) {
+    CoreHarness harness;
+    harness.frames = 1;
+    harness.configure = [](ProgramInterface& record) {
+        std::snprintf(record.developer_name, sizeof record.developer_name, "../../escaped");
+    };
+    ASSERT_EQ(harness.run(), 0);
+    EXPECT_TRUE(std::filesystem::exists(harness.folder / "data" / "______escaped"));
+    EXPECT_FALSE(std::filesystem::exists(harness.folder / "escaped"));
+    EXPECT_FALSE(std::filesystem::exists(harness.folder.parent_path() / "escaped"));
 }
 
 TEST(Binding, MissingIdentityGivesDefaultFoldersAndFourWarningsInOrder) {

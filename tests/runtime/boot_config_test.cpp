@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
 #include <fstream>
 #include <functional>
 
@@ -66,6 +69,24 @@ struct ConfigCase {
     std::function<void(const Settings&)> check;
 };
 
+TEST(BootConfiguration, FpsLimitGivesAFrameTimeThatFitsItsField) {
+    struct FpsCase {
+        double fps;
+        std::optional<int32_t> frame_ms;
+    };
+    const FpsCase cases[] = {
+        {60, 16},
+        {0, 500},
+        {-1.5, 2000},
+        {-1.9999999999, INT32_MAX},  // 1000 / 1e-10 would overflow an int32
+        {-2, std::nullopt},
+        {-50, std::nullopt},
+        {std::nan(""), std::nullopt},
+        {1e9, 0},
+    };
+    for (const FpsCase& c : cases) EXPECT_EQ(runtime::frame_ms_of_fps_limit(c.fps), c.frame_ms) << c.fps;
+}
+
 TEST(BootConfiguration, FilesGiveTheirSettings) {
     const ConfigCase cases[] = {
         {"no developer node: defaults", prog_xml("", "", linux_variant()),
@@ -95,6 +116,12 @@ TEST(BootConfiguration, FilesGiveTheirSettings) {
          [](const Settings& s) { EXPECT_EQ(s.boot.logging_verbose_level, 2); }},
         {"verbose debug", prog_xml("", "logging_verbose_level=\"debug\"", linux_variant()),
          [](const Settings& s) { EXPECT_EQ(s.boot.logging_verbose_level, 0); }},
+        {"verbose names are tried in list order, not text order",
+         prog_xml("", "logging_verbose_level=\"ERROR_INFO\"", linux_variant()),
+         [](const Settings& s) { EXPECT_EQ(s.boot.logging_verbose_level, 0); }},
+        {"verbose SYSTEM_WARNING is WARNING",
+         prog_xml("", "logging_verbose_level=\"SYSTEM_WARNING\"", linux_variant()),
+         [](const Settings& s) { EXPECT_EQ(s.boot.logging_verbose_level, 1); }},
         {"fps_limit 60", prog_xml("fps_limit=\"60\"", "", linux_variant()),
          [](const Settings& s) { EXPECT_EQ(s.frame_ms, 16); }},
         {"fps_limit 0", prog_xml("fps_limit=\"0\"", "", linux_variant()),

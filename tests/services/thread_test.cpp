@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core_harness.h"
+#include "runtime/lifecycle.h"
 #include "services/threads.h"
 
 namespace mirvo::test {
@@ -97,6 +98,10 @@ TEST(CreateThread, ShutdownWaitsThreeSecondsForAThreadThatIgnoresQuit) {
     EXPECT_TRUE(harness.logged("Waiting for threads to exit... (1 threads)"));
     EXPECT_TRUE(harness.logged("Time out: 1 threads left running!"));
     EXPECT_TRUE(harness.exit_called) << "shutdown goes on after the time-out";
+    // The thread may still run the program's code and hold its locks.
+    EXPECT_TRUE(harness.logged("Keeping the program library loaded: 1 threads still run in it."));
+    EXPECT_FALSE(harness.logged("Unloading ProgImp Library."));
+    EXPECT_TRUE(runtime::threads_outlived_shutdown());
 }
 
 TEST(CreateThread, ShutdownStopsWaitingOnceThreadsFinish) {

@@ -303,6 +303,17 @@ InputImp g_input = {&kInputOps};
 InputImp* get_input() {
     return &g_input;
 }
+// The same without the per-frame hooks, positions a back end may leave empty.
+InputImpOps without_frame_hooks(InputImpOps ops) {
+    ops.InputFrameBegin = nullptr;
+    ops.InputFrameEnd = nullptr;
+    return ops;
+}
+const InputImpOps kHooklessInputOps = without_frame_hooks(kInputOps);
+InputImp g_hookless_input = {&kHooklessInputOps};
+InputImp* get_hookless_input() {
+    return &g_hookless_input;
+}
 
 bool8 sound_init(SoundImp*, CoreContext*, const ParameterBlock*) {
     return 1;
@@ -327,15 +338,28 @@ SoundImp g_sound = {&kSoundOps};
 SoundImp* get_sound() {
     return &g_sound;
 }
+SoundImpOps hookless_sound_ops() {
+    SoundImpOps ops = sound_ops();
+    ops.SoundFrameBegin = nullptr;
+    ops.SoundFrameEnd = nullptr;
+    return ops;
+}
+const SoundImpOps kHooklessSoundOps = hookless_sound_ops();
+SoundImp g_hookless_sound = {&kHooklessSoundOps};
+SoundImp* get_hookless_sound() {
+    return &g_hookless_sound;
+}
 
 }  // namespace
 
-void ScriptedRenderer::install_frame_hooks(CoreHarness& harness) {
+void ScriptedRenderer::install_frame_hooks(CoreHarness& harness, bool empty_hooks) {
     host::ScriptedHost::FakeLibrary input;
-    input.symbols[MV_INPUTIMP_EXPORT] = reinterpret_cast<void*>(&get_input);
+    input.symbols[MV_INPUTIMP_EXPORT] =
+        empty_hooks ? reinterpret_cast<void*>(&get_hookless_input) : reinterpret_cast<void*>(&get_input);
     harness.host.add_library((harness.folder / "res" / "core" / "in_test.so").string(), input);
     host::ScriptedHost::FakeLibrary sound;
-    sound.symbols[MV_SOUNDIMP_EXPORT] = reinterpret_cast<void*>(&get_sound);
+    sound.symbols[MV_SOUNDIMP_EXPORT] =
+        empty_hooks ? reinterpret_cast<void*>(&get_hookless_sound) : reinterpret_cast<void*>(&get_sound);
     harness.host.add_library((harness.folder / "res" / "core" / "so_test.so").string(), sound);
 }
 

@@ -58,8 +58,9 @@ struct ScriptedRenderer {
     // Forgets the script, the record and every buffer.
     static void reset();
     // Registers an input back end "in_test.dll" and a sound back end "so_test.dll"
-    // that record their frame hooks into `calls` (the game's prog.xml names them).
-    static void install_frame_hooks(CoreHarness& harness);
+    // that record their frame hooks into `calls` (the game's prog.xml names them);
+    // with `empty_hooks`, back ends that leave those hooks' positions empty.
+    static void install_frame_hooks(CoreHarness& harness, bool empty_hooks = false);
     // The recorded calls that start with `prefix`.
     std::vector<std::string> calls_starting(const std::string& prefix) const;
 };

@@ -125,8 +125,14 @@ TEST(MirvoCheck, FindsEachMistakeOfABrokenGameFolder) {
          [](const fs::path& g) { fs::remove(g / "core" / "ri_soft.so"); }, 1,
          {"error    renderer \"ri_soft.dll\": neither", "core/ri_soft.so"}},
         {"renderer left out of the variant",
-         [](const fs::path& g) { write_text(g / "prog.xml", prog_xml(variant("LINUX", ""))); }, 1,
-         {"the engine's default: the variant names no renderer"}},
+         [](const fs::path& g) { write_text(g / "prog.xml", prog_xml(variant("LINUX", ""))); }, 0,
+         {"renderer \"ri_soft.dll\" (the engine's default: the variant names no renderer) loads"}},
+        {"renderer left out of the variant and missing",
+         [](const fs::path& g) {
+             write_text(g / "prog.xml", prog_xml(variant("LINUX", "")));
+             fs::remove(g / "core" / "ri_soft.so");
+         },
+         1, {"error    renderer \"ri_soft.dll\" (the engine's default: the variant names no renderer)"}},
         {"renderer without its export",
          [](const fs::path& g) { fs::copy_file(MIRVO_NO_EXPORT_LIBRARY, g / "core" / "ri_soft.so",
                                                fs::copy_options::overwrite_existing); },

@@ -106,18 +106,19 @@ std::string engine_library_name(const std::string& value) {
 
 }  // namespace
 
-std::vector<BackEndName> back_end_names(const Node& variant, bool developer_mode) {
+// The defaults are the Linux engine's own, in and out of developer mode alike.
+std::vector<BackEndName> back_end_names(const Node& variant, bool /*developer_mode*/) {
     std::vector<BackEndName> names;
     if (const std::string* v = variant.get("renderer_implementation"))
         names.push_back({"renderer", engine_library_name(*v), false});
     else
-        names.push_back({"renderer", "ri_d3d8.dll", true});
+        names.push_back({"renderer", "ri_soft.dll", true});
     if (const std::string* v = variant.get("input_implementations"); v != nullptr && !v->empty())
         names.push_back({"input", engine_library_name(*v), false});
     if (const std::string* v = variant.get("sound_implementation"))
         names.push_back({"sound", v->empty() ? "" : engine_library_name(*v), false});
     else
-        names.push_back({"sound", developer_mode ? "si_bass.dll" : "si_ramp.dll", true});
+        names.push_back({"sound", "si_sdl.dll", true});
     return names;
 }
 

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -62,7 +64,13 @@ struct LoadedPackage {
 // Opens a package and reads its directory; nullopt when the file cannot be read.
 std::optional<LoadedPackage> load_package(const fs::path& path) {
     std::error_code error;
-    if (!fs::is_regular_file(path, error)) {
+    const fs::file_status status = fs::status(path, error);
+    if (error || !fs::exists(status)) {
+        fail("cannot open '%s': %s", path.c_str(),
+             (error ? error : std::make_error_code(std::errc::no_such_file_or_directory)).message().c_str());
+        return std::nullopt;
+    }
+    if (!fs::is_regular_file(status)) {
         fail("'%s' is not a file", path.c_str());
         return std::nullopt;
     }
@@ -70,7 +78,7 @@ std::optional<LoadedPackage> load_package(const fs::path& path) {
     package.size = fs::file_size(path, error);
     package.file = open_stream(path, "rb");
     if (error || package.file == nullptr) {
-        fail("cannot open '%s'", path.c_str());
+        fail("cannot open '%s': %s", path.c_str(), (error ? error.message() : std::strerror(errno)).c_str());
         return std::nullopt;
     }
     StreamSource source(package.file.get());
@@ -78,8 +86,11 @@ std::optional<LoadedPackage> load_package(const fs::path& path) {
     return package;
 }
 
-std::string problem_text(const pak::ReadResult& result) {
+std::string problem_text(const pak::ReadResult& result, uint64_t file_size) {
     std::string text = pak::describe(result.problem);
+    if (result.problem == pak::Problem::SizeMismatch)
+        text += " (stored " + std::to_string(result.directory.stored_size) + " bytes, the file has " +
+                std::to_string(file_size) + ")";
     if (result.problem == pak::Problem::EntryOutside &&
         result.entry < result.directory.entries.size())
         text += " (entry " + std::to_string(result.entry + 1) + ", '" +
@@ -148,12 +159,23 @@ int create_package(const fs::path& package, const fs::path& folder) {
     }
     const fs::path partial = fs::path(package.string() + ".partial");
 
+    // Links are followed, to files and to folders alike; a link back to a folder
+    // already being packed is skipped (it would never end).
     std::vector<SourceFile> files;
-    fs::recursive_directory_iterator it(folder, error);
+    std::set<fs::path> folders_seen = {fs::canonical(folder, error)};
+    fs::recursive_directory_iterator it(folder, fs::directory_options::follow_directory_symlink, error);
     for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
         const fs::directory_entry& item = *it;
         std::error_code ignored;
-        if (item.is_directory(ignored)) continue;
+        if (item.is_directory(ignored)) {
+            const fs::path real = fs::canonical(item.path(), ignored);
+            if (ignored || !folders_seen.insert(real).second) {
+                std::fprintf(stderr, "mirvo-pak: skipping '%s': a link to a folder already packed\n",
+                             item.path().c_str());
+                it.disable_recursion_pending();
+            }
+            continue;
+        }
         if (!item.is_regular_file(ignored)) {
             std::fprintf(stderr, "mirvo-pak: skipping '%s': not a regular file\n",
                          item.path().c_str());
@@ -227,7 +249,7 @@ int create_package(const fs::path& package, const fs::path& folder) {
 
     FilePtr out = open_stream(partial, "wb");
     if (out == nullptr) {
-        fail("cannot create '%s'", partial.c_str());
+        fail("cannot create '%s': %s", partial.c_str(), std::strerror(errno));
         return 1;
     }
     Progress progress("create", data_bytes, files.size());
@@ -273,7 +295,7 @@ int list_package(const fs::path& package) {
     std::optional<LoadedPackage> loaded = load_package(package);
     if (!loaded) return 1;
     if (loaded->result.problem != pak::Problem::None) {
-        fail("%s: %s", package.c_str(), problem_text(loaded->result).c_str());
+        fail("%s: %s", package.c_str(), problem_text(loaded->result, loaded->size).c_str());
         return 1;
     }
     for (const pak::Entry& entry : loaded->result.directory.entries)
@@ -286,16 +308,37 @@ int extract_package(const fs::path& package, const fs::path& folder) {
     if (!loaded) return 1;
     const pak::ReadResult& result = loaded->result;
     if (result.problem != pak::Problem::None) {
-        fail("%s: %s", package.c_str(), problem_text(result).c_str());
+        fail("%s: %s", package.c_str(), problem_text(result, loaded->size).c_str());
         return 1;
     }
 
-    // Every name is checked before anything is written.
+    // Every name is checked before anything is written, as the file it becomes:
+    // "x.txt" and "./x.txt" are one file, and "a" cannot be a file when "a/b" needs
+    // it as a folder.
     bool names_ok = true;
-    std::set<std::string> seen;
+    std::map<std::string, std::string> files;  // resolved name -> entry name
+    std::map<std::string, std::string> folders;  // resolved folder -> an entry below it
     for (const pak::Entry& entry : result.directory.entries) {
         std::string reason = unsafe_reason(entry);
-        if (reason.empty() && !seen.insert(entry.name).second) reason = "it appears twice";
+        const std::string resolved = fs::path(entry.name).lexically_normal().generic_string();
+        if (reason.empty() && (resolved.empty() || resolved == "." || resolved.back() == '/'))
+            reason = "its name is a folder";
+        if (reason.empty()) {
+            if (auto it = files.find(resolved); it != files.end())
+                reason = it->second == entry.name ? "it appears twice" : "it is the same file as '" + it->second + "'";
+            else if (auto below = folders.find(resolved); below != folders.end())
+                reason = "it is the folder of '" + below->second + "'";
+        }
+        if (reason.empty()) {
+            for (fs::path folder = fs::path(resolved).parent_path(); !folder.empty(); folder = folder.parent_path()) {
+                if (auto it = files.find(folder.generic_string()); it != files.end()) {
+                    reason = "its folder '" + folder.generic_string() + "' is the file '" + it->second + "'";
+                    break;
+                }
+                folders.emplace(folder.generic_string(), entry.name);
+            }
+        }
+        if (reason.empty()) files.emplace(resolved, entry.name);
         if (!reason.empty()) {
             fail("refusing entry '%s': %s", entry.name.c_str(), reason.c_str());
             names_ok = false;
@@ -325,8 +368,9 @@ int extract_package(const fs::path& package, const fs::path& folder) {
         // "x": never replace a file, not even one an earlier entry wrote.
         FilePtr out = error ? FilePtr(nullptr, &std::fclose) : open_stream(target, "wbx");
         if (out == nullptr) {
+            const std::string why = error ? error.message() : std::strerror(errno);
             progress.finish();
-            fail("cannot create '%s'", target.c_str());
+            fail("cannot create '%s': %s", target.c_str(), why.c_str());
             return 1;
         }
         if (std::fseek(loaded->file.get(), static_cast<long>(entry.offset), SEEK_SET) != 0 ||
@@ -348,7 +392,7 @@ int verify_package(const fs::path& package) {
     if (!loaded) return 1;
     const pak::ReadResult& result = loaded->result;
     if (result.problem != pak::Problem::None) {
-        std::printf("%s: %s\n", package.c_str(), problem_text(result).c_str());
+        std::printf("%s: %s\n", package.c_str(), problem_text(result, loaded->size).c_str());
         return 1;
     }
     bool terminated = true;

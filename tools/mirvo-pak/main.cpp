@@ -2,6 +2,7 @@
 // game ships its data in.
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "commands.h"
 
@@ -16,9 +17,7 @@ void usage() {
         stderr);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     using namespace mirvo::pak_tool;
     const char* command = argc > 1 ? argv[1] : "";
     if (std::strcmp(command, "create") == 0 && argc == 4) return create_package(argv[2], argv[3]);
@@ -27,4 +26,15 @@ int main(int argc, char** argv) {
     if (std::strcmp(command, "verify") == 0 && argc == 3) return verify_package(argv[2]);
     usage();
     return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("mirvo-pak: out of memory\n", stderr);
+        return 1;
+    }
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 namespace mirvo::fs::pak {
 
@@ -94,11 +96,17 @@ const char* describe(Problem problem) {
             return "an entry's data lies outside the file";
         case Problem::ReadFailed:
             return "the file could not be read";
+        case Problem::EmptyName:
+            return "an entry of the directory has an empty name";
+        case Problem::OutOfMemory:
+            return "not enough memory for the directory";
     }
     return "unknown problem";
 }
 
-ReadResult read_directory(Source& source, uint64_t file_size) {
+namespace {
+
+ReadResult read_checked_directory(Source& source, uint64_t file_size) {
     ReadResult result;
     Cursor cursor(source, file_size);
     if (!cursor.jump(0)) return failure(result, Problem::ReadFailed);
@@ -122,11 +130,13 @@ ReadResult read_directory(Source& source, uint64_t file_size) {
     if (!cursor.jump(directory.directory_offset) || cursor.take(count_bytes, 4) != 4)
         return failure(result, Problem::ReadFailed);
     const uint32_t count = get_u32(count_bytes);
-    // Every entry takes at least a zero byte and its four numbers.
+    // Every entry takes at least a one-character name, its zero and its numbers.
     const uint64_t room = file_size - directory.directory_offset - 4;
-    if (count > room / (1 + kEntryNumbersSize)) return failure(result, Problem::TooManyEntries);
+    if (count > room / kSmallestEntry) return failure(result, Problem::TooManyEntries);
 
-    directory.entries.reserve(count);
+    // Room for the entries the file claims is made as they are read: a count that
+    // fits the file's size may still not be backed by entries (a sparse file).
+    directory.entries.reserve(std::min<uint32_t>(count, 4096));
     for (size_t index = 0; index < count; ++index) {
         Entry entry;
         bool terminated = false;
@@ -146,6 +156,7 @@ ReadResult read_directory(Source& source, uint64_t file_size) {
             entry.name.resize(kMaxNameLength);
             entry.name_cut = true;
         }
+        if (entry.name.empty()) return failure(result, Problem::EmptyName, index);
 
         unsigned char numbers[kEntryNumbersSize];
         if (cursor.take(numbers, kEntryNumbersSize) != kEntryNumbersSize)
@@ -160,6 +171,22 @@ ReadResult read_directory(Source& source, uint64_t file_size) {
         if (outside) return failure(result, Problem::EntryOutside, index);
     }
     return result;
+}
+
+}  // namespace
+
+ReadResult read_directory(Source& source, uint64_t file_size) {
+    try {
+        return read_checked_directory(source, file_size);
+    } catch (const std::bad_alloc&) {
+        ReadResult result;
+        result.problem = Problem::OutOfMemory;
+        return result;
+    } catch (const std::length_error&) {
+        ReadResult result;
+        result.problem = Problem::OutOfMemory;
+        return result;
+    }
 }
 
 bool same_name(std::string_view a, std::string_view b) {

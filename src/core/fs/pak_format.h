@@ -19,6 +19,8 @@ inline constexpr size_t kNameFieldLimit = 511;
 inline constexpr size_t kMaxNameLength = kNameFieldLimit - 1;
 // After its name an entry holds data offset, data size and two reserved words.
 inline constexpr uint32_t kEntryNumbersSize = 16;
+// The fewest bytes an entry takes: a name of one character, its zero, the numbers.
+inline constexpr uint32_t kSmallestEntry = 2 + kEntryNumbersSize;
 // File sizes and positions are 32-bit signed in the file interface, so no package
 // larger than this can be opened.
 inline constexpr uint32_t kLargestPackage = 0x7fffffff;
@@ -47,6 +49,8 @@ enum class Problem {
     DirectoryTruncated,  // an entry of the directory runs past the end of the file
     EntryOutside,        // an entry's data lies outside the file
     ReadFailed,          // the file could not be read
+    EmptyName,           // an entry has an empty name: no directory is written so
+    OutOfMemory,         // the directory does not fit in the memory there is
 };
 
 // A short English text for a problem, for tools and tests.
@@ -72,7 +76,9 @@ struct ReadResult {
 
 // Reads and checks the header and the directory of a package of `file_size` bytes.
 // Nothing is read outside the file and no more entries are kept than the file can
-// hold; a name without a zero within 511 bytes is cut and flagged, not refused.
+// hold; memory grows with the entries read, not with the count the file claims,
+// and running out of it is a problem like any other (nothing is thrown). A name
+// without a zero within 511 bytes is cut and flagged, not refused.
 ReadResult read_directory(Source& source, uint64_t file_size);
 
 // ASCII comparison ignoring letter case, as entry names are looked up.

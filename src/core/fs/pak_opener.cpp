@@ -163,28 +163,45 @@ InnerFile* package_open(FileOpener*, const char* name, const char* mode) {
     const std::string package_path = std::string(text.substr(0, slash)) + ".pak";
     const std::string_view wanted = text.substr(slash + 1);
 
-    bool loaded_now = false;
-    const pak::Entry* found = nullptr;
+    // A package is read without the table's lock: its directory may be large, and
+    // other threads' opens must not wait for it (or for its memory).
+    auto find_in_table = [&](pak::Entry& entry, bool& listed) {
+        std::lock_guard lock(g_mutex);
+        auto it = std::find_if(g_table.begin(), g_table.end(),
+                               [&](const TableEntry& e) { return e.path == package_path; });
+        listed = it != g_table.end();
+        const pak::Entry* found =
+            listed && it->package != nullptr ? pak::find_entry(it->package->directory, wanted) : nullptr;
+        if (found != nullptr) entry = *found;
+        return found != nullptr;
+    };
     pak::Entry entry;
+    bool listed = false;
+    bool loaded_now = false;
     {
         std::lock_guard lock(g_mutex);
         if (g_released) return nullptr;
-        PakFile* package = nullptr;
-        auto it = std::find_if(g_table.begin(), g_table.end(),
-                               [&](const TableEntry& e) { return e.path == package_path; });
-        if (it != g_table.end()) {
-            package = it->package.get();
-        } else {
-            std::unique_ptr<PakFile> loaded = load_package(package_path);
-            package = loaded.get();
-            loaded_now = package != nullptr;
-            g_table.push_back({package_path, std::move(loaded)});
+    }
+    bool found = find_in_table(entry, listed);
+    if (!listed) {
+        std::unique_ptr<PakFile> loaded = load_package(package_path);
+        std::unique_ptr<PakFile> unused;  // closed outside the lock
+        {
+            std::lock_guard lock(g_mutex);
+            auto it = std::find_if(g_table.begin(), g_table.end(),
+                                   [&](const TableEntry& e) { return e.path == package_path; });
+            if (g_released || it != g_table.end()) {
+                unused = std::move(loaded);  // released meanwhile, or another thread was first
+            } else {
+                loaded_now = loaded != nullptr;
+                g_table.push_back({package_path, std::move(loaded)});
+            }
         }
-        if (package != nullptr) found = pak::find_entry(package->directory, wanted);
-        if (found != nullptr) entry = *found;
+        if (unused != nullptr) close_internal_file(unused->handle);
+        found = find_in_table(entry, listed);
     }
     if (loaded_now) runtime::Print("Opening new pak '%s'.\n", package_path.c_str());
-    if (found == nullptr) return nullptr;
+    if (!found) return nullptr;
 
     FileHandle* handle = open_internal_file(package_path.c_str(), "rb");
     if (handle == nullptr) return nullptr;

@@ -3,6 +3,7 @@
 #include "platform/implementation_libraries.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "fs/roots.h"
 #include "mirvo/levels.h"
@@ -11,22 +12,36 @@
 
 namespace mirvo::platform {
 
-host::LibraryHandle find_library(const std::string& file_name) {
+host::LibraryHandle find_library(const std::string& file_name, LoadFailure* failure) {
     host::Host& host = host::current();
+    LoadFailure last;
+    std::optional<LoadFailure> found;
     for (const char* format : {"res://core/%s", "res://%s"}) {
         char name[512];
         std::snprintf(name, sizeof name, format, file_name.c_str());
         if (host::LibraryHandle library = host.load_library(fs::host_path(name))) return library;
+        last = {host.last_library_error_code(), host.last_library_error()};
+        // A library that was there and would not load says more than a place
+        // where there was none.
+        if (!found && host.last_library_file_found()) found = last;
     }
+    if (failure != nullptr) *failure = found ? *found : last;
     return nullptr;
+}
+
+void report_loader_error(const std::string& text) {
+    if (text.empty()) return;
+    runtime::Log(MV_LEVEL_ERROR, "%s", text.c_str());
+    std::fprintf(stderr, "mirvo: %s\n", text.c_str());
 }
 
 BackEndLibrary open_back_end_library(const std::string& file_name, const char* kind) {
     host::Host& host = host::current();
-    host::LibraryHandle library = find_library(file_name);
+    LoadFailure failure;
+    host::LibraryHandle library = find_library(file_name, &failure);
     if (library == nullptr) {
-        runtime::Log(MV_LEVEL_ERROR, "[FATAL] %s Library not found or bad (error code %d).\n", kind,
-                     host.last_library_error_code());
+        runtime::Log(MV_LEVEL_ERROR, "[FATAL] %s Library not found or bad (error code %d).\n", kind, failure.code);
+        report_loader_error(failure.text);
         return {};
     }
     const std::string export_name = std::string("MIRVO_") + kind + "_GetInterface";

@@ -68,8 +68,8 @@ int32_t PreparePointerEvent(CoreEvent event) {
 
     const int32_t last_x = 524 + 20 * pointer;
     const int32_t last_y = 525 + 20 * pointer;
-    event.prev_x = static_cast<int32_t>(GetInputValue(last_x));
-    event.prev_y = static_cast<int32_t>(GetInputValue(last_y));
+    event.prev_x = runtime::truncate_to_int32(GetInputValue(last_x));
+    event.prev_y = runtime::truncate_to_int32(GetInputValue(last_y));
     SetInputValue(last_x, static_cast<float>(x));
     SetInputValue(last_y, static_cast<float>(y));
 
@@ -87,8 +87,8 @@ int32_t PreparePointerEvent(CoreEvent event) {
 }
 
 void last_pointer_position(int32_t& x, int32_t& y) {
-    x = static_cast<int32_t>(GetInputValue(524));
-    y = static_cast<int32_t>(GetInputValue(525));
+    x = runtime::truncate_to_int32(GetInputValue(524));
+    y = runtime::truncate_to_int32(GetInputValue(525));
 }
 
 }  // namespace mirvo::platform

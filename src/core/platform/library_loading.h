@@ -10,9 +10,19 @@
 
 namespace mirvo::platform {
 
+// Why a library did not load: the system's code and the loader's own text.
+struct LoadFailure {
+    int32_t code = 0;
+    std::string text;
+};
 // Loads a library from "res://core/" or, failing that, from "res://"; null when
-// neither loads (the host's last error code tells why).
-host::LibraryHandle find_library(const std::string& file_name);
+// neither loads. `failure` then tells why: for the first place that had the file,
+// else for the last place tried.
+host::LibraryHandle find_library(const std::string& file_name, LoadFailure* failure = nullptr);
+
+// The system loader's own text on why a library did not load, to the log (ERROR)
+// and to standard error, where it is seen even before the log is open.
+void report_loader_error(const std::string& text);
 
 // A back end's library, loaded, and its export "MIRVO_<kind>_GetInterface".
 struct BackEndLibrary {

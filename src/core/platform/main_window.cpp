@@ -83,6 +83,7 @@ bool create_main_window() {
                                           host.screen_size(), host.frame_metrics());
     ProgramInterface* prog = runtime::program();
     spec.title.assign(prog->title, ::strnlen(prog->title, sizeof prog->title));
+    spec.class_name.assign(prog->id, ::strnlen(prog->id, sizeof prog->id));
     spec.accept_dropped_files = runtime::core().boot.developer_mode;
     if (!host.create_window(spec)) {
         runtime::Print("! Mirvo FAILED to Create Window.\n");
@@ -97,6 +98,14 @@ bool create_main_window() {
 }
 
 host::WindowRect saved_window_rect() { return g_saved_rect; }
+
+void keep_main_window_size() {
+    if (!g_window_exists) return;
+    host::Host& host = host::current();
+    const ParameterBlock& applied = runtime::core().applied_parameters;
+    host.keep_window_layout(layout_window(applied.width, applied.height, applied.windowed != 0,
+                                          host.screen_size(), host.frame_metrics()));
+}
 
 void destroy_main_window() {
     if (!g_window_exists) return;

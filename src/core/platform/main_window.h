@@ -10,6 +10,9 @@ namespace mirvo::platform {
 
 bool create_main_window();
 void destroy_main_window();
+// The renderer gave the window the applied size: the host keeps that size (and the
+// maximise-box rule of that size) from now on.
+void keep_main_window_size();
 // The screen rectangle a full-screen window was created with.
 host::WindowRect saved_window_rect();
 

@@ -32,7 +32,7 @@ void FillPlatformInformation() {
     g_info = PlatformInformation{};
     MakeUniqueId(g_info.unique_id, 256);
     if (std::strlen(g_info.unique_id) < 3) {
-        std::snprintf(g_info.unique_id, sizeof g_info.unique_id, "TIME%llx%x",
+        std::snprintf(g_info.unique_id, sizeof g_info.unique_id, "TIME%llxx%x",  // time, "x", a random number
                       static_cast<unsigned long long>(host::current().epoch_seconds()),
                       static_cast<unsigned>(std::rand()));
     }

@@ -10,6 +10,7 @@
 #include "platform/input_state.h"
 #include "runtime/core_state.h"
 #include "runtime/log.h"
+#include "runtime/resolution.h"
 
 namespace mirvo::platform {
 
@@ -117,13 +118,14 @@ void RawMouseMove(int32_t n, int32_t dx, int32_t dy) {
     const ProgramInterface* prog = runtime::program();
     const double width = prog != nullptr ? prog->width : 0;
     const double height = prog != nullptr ? prog->height : 0;
-    x = x < 0 ? 0 : x > width ? width : x;
-    y = y < 0 ? 0 : y > height ? height : y;
+    // The program may have written anything there, not-a-number included.
+    x = !(x >= 0) ? 0 : x > width ? width : x;
+    y = !(y >= 0) ? 0 : y > height ? height : y;
     SetInputValue(base + 4, static_cast<float>(x));
     SetInputValue(base + 5, static_cast<float>(y));
 
-    SetInputState(base + 4, static_cast<int32_t>(GetInputValue(base + 4)));
-    SetInputState(base + 5, static_cast<int32_t>(GetInputValue(base + 5)));
+    SetInputState(base + 4, runtime::truncate_to_int32(GetInputValue(base + 4)));
+    SetInputState(base + 5, runtime::truncate_to_int32(GetInputValue(base + 5)));
     SetInputState(base, dx);
     SetInputState(base + 1, dy);
     send_raw_event(MV_EVENT_POINTER_MOVE, n, 0);

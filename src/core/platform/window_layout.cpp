@@ -11,6 +11,8 @@ host::WindowSpec layout_window(int32_t width, int32_t height, bool windowed,
     if (!windowed) {
         spec.fullscreen = true;
         spec.borderless = true;
+        spec.x = screen.x;  // on that display
+        spec.y = screen.y;
         return spec;
     }
     spec.borderless = screen.height <= height;
@@ -20,6 +22,9 @@ host::WindowSpec layout_window(int32_t width, int32_t height, bool windowed,
     spec.x = (screen.width - outer_width) / 2;  // rounded toward zero
     spec.y = (screen.height - outer_height) / 2;
     if (spec.y < 0) spec.y -= frame.caption_height / 2;
+    // Centred on the display, wherever it lies on the desktop.
+    spec.x += screen.x;
+    spec.y += screen.y;
     return spec;
 }
 

@@ -152,15 +152,17 @@ void render_frame(int32_t ms) {
 
     InputImp* const* inputs = platform::input_imps();
     const int32_t input_count = platform::input_imp_count();
-    for (int32_t i = 0; i < input_count; ++i) inputs[i]->ops->InputFrameBegin(inputs[i]);
+    // A back end may leave any position empty, these as well as the others.
+    for (int32_t i = 0; i < input_count; ++i)
+        if (inputs[i]->ops->InputFrameBegin != nullptr) inputs[i]->ops->InputFrameBegin(inputs[i]);
     SoundImp* sound = platform::sound_imp();
-    sound->ops->SoundFrameBegin(sound);
+    if (sound->ops->SoundFrameBegin != nullptr) sound->ops->SoundFrameBegin(sound);
 
     const int32_t passes = runtime::core().render_stereo ? 2 : 1;
     for (int32_t pass = 0; pass < passes; ++pass) render_pass(pass, ms, seconds, prog);
     g_eye = 0;  // no pass is drawing now
 
-    sound->ops->SoundFrameEnd(sound);
+    if (sound->ops->SoundFrameEnd != nullptr) sound->ops->SoundFrameEnd(sound);
     Flush();
     font::SetTextTransform(1.0f, 1.0f, 0.0f);
     font::SetTextAlignment(0);
@@ -170,7 +172,8 @@ void render_frame(int32_t ms) {
     // The F10 statistics line (batches and triangles of the last pass) is text: it
     // is drawn here once fonts exist.
     renderer->ops->EndScene(renderer);
-    for (int32_t i = 0; i < input_count; ++i) inputs[i]->ops->InputFrameEnd(inputs[i]);
+    for (int32_t i = 0; i < input_count; ++i)
+        if (inputs[i]->ops->InputFrameEnd != nullptr) inputs[i]->ops->InputFrameEnd(inputs[i]);
 }
 
 }  // namespace

@@ -90,6 +90,7 @@ void ReInit() {
     }
 
     if (reset) {
+        platform::keep_main_window_size();
         runtime::follow_back_buffer_size();
     } else {
         ShutdownRenderer();

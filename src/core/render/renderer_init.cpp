@@ -29,6 +29,17 @@ bool call_init(RendImp* renderer) {
                                &runtime::core().applied_parameters) != 0;
 }
 
+// The program's callback gets it directly: the dispatcher would drop it while
+// initialisation is still running.
+void send_target_event(Bitmap* bitmap) {
+    ProgramInterface* prog = runtime::program();
+    if (prog == nullptr || prog->event == nullptr) return;
+    CoreEvent event{};
+    event.type = MV_EVENT_TARGET_RECREATED;
+    event.arg.p = bitmap;
+    prog->event(event);
+}
+
 // Puts every live bitmap back on the renderer: render targets are made again (and
 // the program told, so it can redraw them), the others reloaded as their cache
 // mode says. Hibernated and queued bitmaps are left to their own paths.
@@ -49,12 +60,7 @@ void restore_bitmaps(RendImp* renderer) {
         }
         if (bitmap->flags & MV_BITMAP_RENDER_TARGET) {
             renderer->ops->CreateRenderTarget(renderer, bitmap);
-            if (prog != nullptr && prog->event != nullptr) {
-                CoreEvent event{};
-                event.type = MV_EVENT_TARGET_RECREATED;
-                event.arg.p = bitmap;
-                runtime::dispatch_event(event);
-            }
+            send_target_event(bitmap);
         } else {
             // A cache mode of 0xff counts as none applied, so setting the saved mode
             // again does all its work.
@@ -91,6 +97,15 @@ void drop_renderer_data() {
 }
 
 }  // namespace
+
+void send_render_target_events() {
+    RendererResidents& residents = renderer_residents();
+    for (int32_t index = 0; index < residents.bitmap_capacity(); ++index) {
+        Bitmap* bitmap = residents.bitmap_entry(index);
+        if (bitmap != nullptr && bitmap->name != nullptr && (bitmap->flags & MV_BITMAP_RENDER_TARGET))
+            send_target_event(bitmap);
+    }
+}
 
 void normalise_parameters(ParameterBlock& block) {
     bool windowed = block.windowed != 0;

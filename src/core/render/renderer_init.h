@@ -20,6 +20,10 @@ void ReInit();
 // For worker threads: waits up to a second for a renderer that is being replaced.
 bool RegainRenderer();
 
+// Sends the program a type 17 event for every render-target bitmap, straight to
+// its callback: they arrive whether or not initialisation has ended.
+void send_render_target_events();
+
 // Full screen below 640x480, and every mode while a build variant is forced, become
 // windowed; windowed is then exactly 1 or 0.
 void normalise_parameters(ParameterBlock& block);

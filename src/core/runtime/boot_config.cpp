@@ -4,6 +4,8 @@
 #include "runtime/boot_config.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -47,19 +49,14 @@ const char* size_class_name(int32_t size_class) {
 bool boolean_of(const char* value) { return value != nullptr && (value[0] == '1' || value[0] == 't'); }
 
 int32_t verbose_level_of(const char* value) {
-    // The first of the level names found anywhere in the text.
+    // The level names are tried in this order, each anywhere in the text: the
+    // first name found wins, wherever it stands ("ERROR_INFO" is INFO).
     static constexpr const char* kLevels[] = {"INFO", "WARNING", "ERROR", "SYSTEM"};
-    const char* best = nullptr;
-    int32_t level = 0;
-    for (int32_t i = 0; i < 4; ++i) {
-        const char* at = std::strstr(value, kLevels[i]);
-        if (at != nullptr && (best == nullptr || at < best)) {
-            best = at;
-            level = i;
-        }
-    }
-    return level;
+    for (int32_t i = 0; i < 4; ++i)
+        if (std::strstr(value, kLevels[i]) != nullptr) return i;
+    return 0;
 }
+
 
 // "W" "x" "H", each read as a decimal integer (a missing part is 0).
 void read_size(const char* value, int32_t& width, int32_t& height) {
@@ -136,9 +133,8 @@ void read_application(const DatamanNode* node) {
     if (const char* v = data::GetParam(node, "version")) copy_field(prog->version, sizeof prog->version, v);
     if (const char* v = data::GetParam(node, "locale")) set_locale(v);
     if (const char* v = data::GetParam(node, "fps_limit")) {
-        // A limit of -2 or below has no frame time; it leaves the frame time as it is.
-        double fps = std::strtod(v, nullptr);
-        if (fps + 2 > 0) prog->frame_ms = static_cast<int32_t>(1000.0 / (fps + 2));
+        // A limit without a frame time leaves the frame time as it is.
+        if (auto frame_ms = frame_ms_of_fps_limit(std::strtod(v, nullptr))) prog->frame_ms = *frame_ms;
     }
     if (const char* v = data::GetParam(node, "features")) {
         state.features = v;
@@ -165,7 +161,7 @@ void read_developer(const DatamanNode* node) {
     ProgramInterface* prog = program();
     if (const char* v = data::GetParam(node, "developer_mode")) boot.developer_mode = boolean_of(v);
     if (boot.developer_mode) {
-        boot.sound_library = "si_bass.dll";
+        boot.sound_library = host::current().platform_identity().default_developer_sound;
         append_feature(state.features, state.has_features, "DEVELOPER_MODE");
     }
     // Known from here on, so the checks that follow can raise their popups.
@@ -305,8 +301,9 @@ void read_variant(const DatamanNode* variant) {
 
 bool read_boot_configuration() {
     CoreState& state = core();
-    state.boot.renderer_library = "ri_d3d8.dll";
-    state.boot.sound_library = "si_ramp.dll";
+    const host::PlatformIdentity identity = host::current().platform_identity();
+    state.boot.renderer_library = identity.default_renderer;
+    state.boot.sound_library = identity.default_sound;
     state.boot.byte_order = 1234;
     boot_state() = BootConfigState{};
     ProgramInterface* prog = program();
@@ -360,6 +357,15 @@ bool read_boot_configuration() {
     if (state.boot.developer_mode && developer != nullptr)
         if (const char* v = data::GetParam(developer, "developer_packages")) boot_state().package_lists[4] = v;
     return true;
+}
+
+std::optional<int32_t> frame_ms_of_fps_limit(double fps) {
+    if (!(fps + 2 > 0)) return std::nullopt;
+    // A limit just above -2 asks for more than an int32 holds: the longest frame
+    // time an int32 holds stands in.
+    double frame_ms = 1000.0 / (fps + 2);
+    if (frame_ms >= static_cast<double>(INT32_MAX)) return INT32_MAX;
+    return static_cast<int32_t>(frame_ms);
 }
 
 const DatamanNode* find_manifest_entry(const char* name) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace mirvo::data {
@@ -28,6 +29,10 @@ const char* GetProductValue(const char* key);
 // The input code an input name stands for ("RETURN" 13, "MOUSE_BUTTON_LEFT" 510,
 // "GAMEPAD_1_BUTTON_A" 890...); 0 for unknown names.
 int32_t input_code_of_name(const char* name);
+
+// The frame time "fps_limit" gives: 1000 / (F + 2) milliseconds, truncated; none
+// when F is -2 or below or not a number (the frame time then stays as it is).
+std::optional<int32_t> frame_ms_of_fps_limit(double fps);
 
 // Whether a package condition holds for a program of that size (exposed for tests).
 bool package_condition_holds(const std::string& condition, int32_t width, int32_t height);

@@ -1,6 +1,8 @@
 // The process-wide core state record and the bound program.
 #include "runtime/core_state.h"
 
+#include <atomic>
+
 #include "data/dataman.h"
 #include "platform/input_state.h"
 
@@ -8,7 +10,7 @@ namespace mirvo::runtime {
 
 namespace {
 CoreState g_core;
-ProgramInterface* g_program = nullptr;
+std::atomic<ProgramInterface*> g_program{nullptr};  // program threads read it (Quit)
 }  // namespace
 
 CoreState& core() { return g_core; }

@@ -40,7 +40,7 @@ struct CoreState {
     std::string command_line;
     std::atomic<bool> quit{false};
     bool active = false;  // the window's activation sets it
-    bool init_done = false;
+    std::atomic<bool> init_done{false};  // read by program threads (popups, events)
     bool program_initialised = false;
     bool fallback_program = false;
     bool reference_counting = false;
@@ -78,6 +78,10 @@ struct CoreState {
     int32_t pixel_order = 0;
     int32_t vertex_color_order = 0;
     bool table_built = false;  // the interface table exists (shutdown runs only then)
+    // Program threads were still running when shutdown ended: the program library,
+    // the locks and the named mutexes were kept for them, and the process must end
+    // without running static destructors under them.
+    bool threads_outlived_shutdown = false;
     BootSettings boot;
     // Folder names derived from the program's identity; they form user://.
     std::string developer_folder;

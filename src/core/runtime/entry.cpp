@@ -31,6 +31,8 @@ int run_core(const char* command_line) {
     return main_routine();
 }
 
+bool threads_outlived_shutdown() { return core().threads_outlived_shutdown; }
+
 void Quit() {
     core().quit = true;
     if (ProgramInterface* prog = program()) prog->quit_requested = 1;

@@ -216,6 +216,17 @@ void close_log() {
     g_log.open = false;
 }
 
+void record_last_line(const char* text) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (services::try_enter_core_lock(MV_LOCK_PRINT)) {
+            record_line(MV_LEVEL_SYSTEM, text);
+            services::leave_core_lock(MV_LOCK_PRINT);
+            return;
+        }
+        host::current().sleep_ms(10);
+    }
+}
+
 bool log_is_open() { return g_log.open; }
 
 std::vector<LogEntry> log_history() {

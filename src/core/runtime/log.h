@@ -33,6 +33,10 @@ struct LogEntry {
 void open_log();
 void write_log_summary(int32_t files_left_open);
 void close_log();
+// The last line of a run that ends at once (from any thread): recorded at SYSTEM
+// when PRINT can be had within about a second, so a thread stuck while holding it
+// cannot keep the process alive. Lines already recorded are on disk.
+void record_last_line(const char* text);
 
 // Read access for the console and for tests.
 bool log_is_open();

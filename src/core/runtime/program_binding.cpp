@@ -8,6 +8,8 @@
 
 #include "host/host.h"
 #include "platform/core_context.h"
+#include "platform/library_loading.h"
+#include "render/renderer_init.h"
 #include "mirvo/levels.h"
 #include "runtime/core_state.h"
 #include "runtime/interface_table.h"
@@ -37,6 +39,7 @@ bool bind_program() {
     host::Host& host = host::current();
     g_library = host.load_library("prog.dll");
     if (g_library == nullptr) {
+        // The loader's reason follows the message, in the line that says what to fix.
         const std::string reason = host.last_library_error();
         ShowPopup(MV_LEVEL_INFO,
                   "Could not locate Program library file. Please download and install the "
@@ -116,18 +119,30 @@ void unload_program() {
     set_program(nullptr);
 }
 
-std::string program_folder_name(const char* title) {
-    if (title == nullptr || *title == '\0') return "unknown";
-    std::string name = title;
+namespace {
+
+// A name made safe as one folder: every character other than "-", a digit or a
+// letter becomes "_", so neither "/" nor ".." can lead elsewhere.
+std::string folder_name_of(const char* text, const char* when_empty) {
+    if (text == nullptr || *text == '\0') return when_empty;
+    std::string name = text;
     for (char& c : name)
         if (c != '-' && !std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return name;
 }
 
+}  // namespace
+
+std::string program_folder_name(const char* title) { return folder_name_of(title, "unknown"); }
+
+std::string developer_folder_name(const char* developer_name) {
+    return folder_name_of(developer_name, "Zelvik");
+}
+
 void check_program_parameters() {
     ProgramInterface* prog = program();
     CoreState& state = core();
-    state.developer_folder = prog->developer_name[0] != '\0' ? std::string(prog->developer_name) : "Zelvik";
+    state.developer_folder = developer_folder_name(prog->developer_name);
     state.program_folder = program_folder_name(prog->title);
     if (prog->title[0] == '\0')
         Popup(MV_LEVEL_WARNING, "Program doesn't have parm title set: set value prog->title");
@@ -163,6 +178,8 @@ void send_parameter_check_event() {
 
 int32_t dispatch_event(const CoreEvent& event) {
     ProgramInterface* prog = program();
+    // A new size: the render targets come first, each as a type 17 event.
+    if (event.type == MV_EVENT_SIZE_CHANGED) render::send_render_target_events();
     if (prog != nullptr && prog->event != nullptr && core().init_done) return prog->event(event);
     return 0;
 }

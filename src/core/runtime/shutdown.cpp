@@ -28,8 +28,11 @@ void shutdown() {
     Log(MV_LEVEL_SYSTEM, "Waiting for threads to exit... (%d threads)",
         services::running_thread_count());
     for (int poll = 0; poll < 60 && services::running_thread_count() > 0; ++poll) services::Sleep(50);
-    if (int32_t left = services::running_thread_count(); left > 0)
-        Log(MV_LEVEL_WARNING, "Time out: %d threads left running!", left);
+    const int32_t left = services::running_thread_count();
+    if (left > 0) Log(MV_LEVEL_WARNING, "Time out: %d threads left running!", left);
+    // Threads left running may still run code of the program library and hold or
+    // wait for the locks and named mutexes: those stay to the end of the process.
+    state.threads_outlived_shutdown = left > 0;
 
     ProgramInterface* prog = program();
     if (state.program_initialised && prog != nullptr && prog->exit != nullptr) prog->exit();
@@ -55,7 +58,11 @@ void shutdown() {
     platform::destroy_main_window();
 
     platform::forget_input_libraries();
-    if (!state.fallback_program) unload_program();
+    if (state.threads_outlived_shutdown) {
+        Log(MV_LEVEL_SYSTEM, "Keeping the program library loaded: %d threads still run in it.", left);
+    } else if (!state.fallback_program) {
+        unload_program();
+    }
 
     Print("Closing File Openers...");
     fs::close_file_openers();
@@ -63,6 +70,7 @@ void shutdown() {
     write_log_summary(fs::open_file_count());
     close_log();
 
+    if (state.threads_outlived_shutdown) return;
     services::destroy_core_locks();
     services::destroy_named_mutexes();
     // The thread registry stays: see services/threads.h.

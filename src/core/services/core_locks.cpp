@@ -46,6 +46,11 @@ void enter_core_lock(int id) {
     if (Mutex* mutex = lock_of(id)) mutex->lock.lock();
 }
 
+bool try_enter_core_lock(int id) {
+    Mutex* mutex = lock_of(id);
+    return mutex == nullptr || mutex->lock.try_lock();
+}
+
 void leave_core_lock(int id) {
     if (Mutex* mutex = lock_of(id)) mutex->lock.unlock();
 }

@@ -11,6 +11,9 @@ void create_core_locks();
 void destroy_core_locks();
 void enter_core_lock(int id);
 void leave_core_lock(int id);
+// Enters when the lock is free or already held by this thread; true also when the
+// lock does not exist (there is nothing to wait for).
+bool try_enter_core_lock(int id);
 const char* core_lock_name(int id);  // "UNKNOWN" for other ids
 
 // Holds a core lock for a scope.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -24,8 +25,10 @@ std::string without_trailing_slash(std::string path) {
     return path;
 }
 
-// A path below the home folder; a home of "/" adds no second slash.
+// A path below the home folder; a home of "/" adds no second slash. Without a
+// home there is no such path (it must not land at the top of the file system).
 std::string under(const std::string& home, const std::string& rest) {
+    if (home.empty()) return {};
     return (home == "/" ? std::string() : home) + rest;
 }
 
@@ -108,6 +111,7 @@ struct UserDirs {
 UserDirs read_user_dirs(const std::string& home) {
     UserDirs dirs;
     const std::string config = xdg_folder("XDG_CONFIG_HOME", under(home, "/.config"));
+    if (config.empty()) return dirs;
     std::ifstream file(config + "/user-dirs.dirs");
     std::string line;
     // Later assignments win, as when the shell reads the file.
@@ -148,6 +152,14 @@ std::string LinuxHost::executable_folder() {
 
 SystemFolders LinuxHost::system_folders() {
     const std::string home = home_folder();
+    if (home.empty() && !is_absolute(environment("XDG_DATA_HOME"))) {
+        static bool told = false;
+        if (!told)
+            std::fprintf(stderr,
+                         "mirvo: HOME is not set and the user has no password entry: there is no user "
+                         "folder, so nothing is saved and no log is written (set HOME or XDG_DATA_HOME)\n");
+        told = true;
+    }
     const UserDirs user_dirs = read_user_dirs(home);
     SystemFolders folders;
     folders.roaming_data = xdg_folder("XDG_DATA_HOME", under(home, "/.local/share"));

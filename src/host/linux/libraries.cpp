@@ -18,6 +18,7 @@ constexpr int32_t kBadFormat = 193;
 // Like the system's own error state, the last failure belongs to the thread.
 thread_local int32_t t_error_code = 0;
 thread_local std::string t_error_text;
+thread_local bool t_file_found = false;
 
 bool file_exists(const std::string& path) {
     struct stat info {};
@@ -35,6 +36,7 @@ int32_t error_code_of(const std::string& error, bool file_found) {
 }
 
 LibraryHandle open_library(const std::string& path, bool file_found) {
+    t_file_found = file_found && path.find('/') != std::string::npos;
     // A file cut short would make the loader fault while mapping it; refuse it
     // as a bad library instead.
     std::string problem;
@@ -85,5 +87,7 @@ int32_t LinuxHost::last_library_error_code() {
 std::string LinuxHost::last_library_error() {
     return t_error_text;
 }
+
+bool LinuxHost::last_library_file_found() { return t_file_found; }
 
 }  // namespace mirvo::host

@@ -45,9 +45,8 @@ void choose_headless_driver() {
 
 LinuxHost::LinuxHost() {
     choose_headless_driver();
-    // SDL turns SIGINT and SIGTERM into SDL_QUIT, which poll_message reports as
-    // the window's close; keep that even when the environment turns it off.
-    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "0", SDL_HINT_OVERRIDE);
+    // The process's signals are handled in signals.cpp; SDL keeps its hands off them.
+    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
     if (SDL_Init(SDL_INIT_VIDEO) == 0) {
         sdl_started_ = true;
         video_started_ = true;
@@ -55,7 +54,6 @@ LinuxHost::LinuxHost() {
     }
     std::fprintf(stderr, "mirvo: SDL video did not start (%s); message boxes go to stderr\n",
                  SDL_GetError());
-    // Events alone still deliver the signals as SDL_QUIT.
     sdl_started_ = SDL_Init(SDL_INIT_EVENTS) == 0;
 }
 

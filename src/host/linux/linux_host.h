@@ -1,6 +1,7 @@
 // The real host on Linux: SDL2 for events and message boxes, POSIX for the rest.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -15,6 +16,11 @@
 struct SDL_Window;
 
 namespace mirvo::host {
+
+// The per-machine id the engine reports for a machine id text of 32 hexadecimal
+// digits: 12 lower-case hexadecimal digits of a keyed hash of it, stable for the
+// machine and not revealing it; empty for a text that is no machine id.
+std::string machine_id_for_engine(const std::string& machine_id);
 
 // Starts SDL (video, or only events when video cannot start) for its lifetime.
 // One instance a process: its destructor quits SDL as a whole.
@@ -41,6 +47,7 @@ class LinuxHost : public Host {
     void unload_library(LibraryHandle library) override;
     int32_t last_library_error_code() override;
     std::string last_library_error() override;
+    bool last_library_file_found() override;
 
     std::string executable_folder() override;
     SystemFolders system_folders() override;
@@ -48,6 +55,7 @@ class LinuxHost : public Host {
     bool create_window(const WindowSpec& spec) override;
     void destroy_window() override;
     void* native_window() override;
+    void keep_window_layout(const WindowSpec& spec) override;
     FrameMetrics frame_metrics() override;
     ScreenSize screen_size() override;
     CursorHandle create_cursor(CursorShape shape) override;
@@ -74,6 +82,7 @@ class LinuxHost : public Host {
     EventTranslator events_;
     std::deque<Message> pending_;  // translated, not yet handed out
     SDL_Window* window_ = nullptr;
+    std::atomic<uint32_t> window_thread_{0};  // the thread that made the window; 0: none
     std::vector<void*> cursors_;   // SDL cursors made, freed with the host
     std::unique_ptr<Xi2RawInput> raw_input_;  // open from the first request until closed
 };

@@ -1,7 +1,5 @@
 // Modal message boxes through SDL, or on standard error when nobody can answer.
 #include <SDL.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "host/linux/linux_host.h"
+#include "host/linux/signals.h"
 
 namespace mirvo::host {
 
@@ -53,37 +52,13 @@ BoxAnswer write_box(const std::string& title, const std::string& text,
     return buttons.front().answer;
 }
 
-// While a box waits for its answer, SDL's own loop does not run and the interrupt or
-// termination signal it would turn into a close request would be lost: the process
-// would hang on the box. During the box the signal ends the process at once. Every
-// log line is written and closed as it is logged, so nothing of the log is lost.
-void end_on_signal(int signal_number) {
-    static const char text[] = "mirvo: interrupted while a message box was open\n";
-    ssize_t ignored = write(STDERR_FILENO, text, sizeof text - 1);
-    (void)ignored;
-    ::signal(signal_number, SIG_DFL);
-    ::raise(signal_number);
-}
-
-class SignalsEndTheProcess {
+// Marks a box as open for the signal handling while it waits for its answer.
+class OpenBox {
 public:
-    SignalsEndTheProcess() {
-        struct sigaction action {};
-        action.sa_handler = end_on_signal;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &previous_interrupt_);
-        sigaction(SIGTERM, &action, &previous_terminate_);
-    }
-    ~SignalsEndTheProcess() {
-        sigaction(SIGINT, &previous_interrupt_, nullptr);
-        sigaction(SIGTERM, &previous_terminate_, nullptr);
-    }
-    SignalsEndTheProcess(const SignalsEndTheProcess&) = delete;
-    SignalsEndTheProcess& operator=(const SignalsEndTheProcess&) = delete;
-
-private:
-    struct sigaction previous_interrupt_ {};
-    struct sigaction previous_terminate_ {};
+    OpenBox() { set_message_box_open(true); }
+    ~OpenBox() { set_message_box_open(false); }
+    OpenBox(const OpenBox&) = delete;
+    OpenBox& operator=(const OpenBox&) = delete;
 };
 
 }  // namespace
@@ -112,6 +87,10 @@ BoxAnswer LinuxHost::message_box(const std::string& title, const std::string& te
     SDL_MessageBoxData box{};
     box.flags = (icon == BoxIcon::Warning ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION) |
                 SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    // Owned by the main window, so it opens above it (a full-screen game would
+    // hide it otherwise); a box from another thread (a non-blocking popup) has no
+    // owner, as SDL windows belong to the thread that made them.
+    if (window_thread_.load() != 0 && window_thread_.load() == current_thread_id()) box.window = window_;
     box.title = title.c_str();
     box.message = text.c_str();
     box.numbuttons = static_cast<int>(data.size());
@@ -120,7 +99,7 @@ BoxAnswer LinuxHost::message_box(const std::string& title, const std::string& te
     int pressed = -1;
     int shown;
     {
-        SignalsEndTheProcess signals;
+        OpenBox open;
         shown = SDL_ShowMessageBox(&box, &pressed);
     }
     if (shown != 0) return write_box(title, text, choices);

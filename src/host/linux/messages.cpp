@@ -6,14 +6,17 @@
 #include "host/codepage.h"
 #include "host/linux/keymap.h"
 #include "host/linux/linux_host.h"
+#include "host/linux/signals.h"
 
 namespace mirvo::host {
 
 void EventTranslator::set_window(SDL_Window* window, int32_t width, int32_t height, bool resizable) {
+    const bool same_window = window != nullptr && window == window_;
     window_ = window;
     width_ = width;
     height_ = height;
     resizable_ = resizable;
+    if (same_window) return;  // a new layout for the window: its state stays
     focused_ = window != nullptr;
     minimised_ = maximised_ = false;
 }
@@ -33,9 +36,11 @@ void EventTranslator::translate(const SDL_Event& event, std::deque<Message>& out
         case SDL_TEXTINPUT:
             on_text(event.text.text, out);
             break;
-        case SDL_MOUSEMOTION:
-            out.push_back(make_message(MessageKind::MouseMove, event.motion.x, event.motion.y));
+        case SDL_MOUSEMOTION: {
+            auto [x, y] = to_back_buffer(event.motion.x, event.motion.y);
+            out.push_back(make_message(MessageKind::MouseMove, x, y));
             break;
+        }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             int32_t button = event.button.button == SDL_BUTTON_LEFT     ? 0
@@ -44,7 +49,8 @@ void EventTranslator::translate(const SDL_Event& event, std::deque<Message>& out
                                                                         : -1;
             if (button < 0) break;
             auto kind = event.type == SDL_MOUSEBUTTONDOWN ? MessageKind::ButtonDown : MessageKind::ButtonUp;
-            out.push_back(make_message(kind, event.button.x, event.button.y, button));
+            auto [x, y] = to_back_buffer(event.button.x, event.button.y);
+            out.push_back(make_message(kind, x, y, button));
             break;
         }
         case SDL_MOUSEWHEEL: {
@@ -77,6 +83,17 @@ void EventTranslator::translate(const SDL_Event& event, std::deque<Message>& out
     }
 }
 
+std::pair<int32_t, int32_t> EventTranslator::to_back_buffer(int32_t x, int32_t y) const {
+    // The frame is presented stretched over the whole window (a full-screen mode
+    // of another size than the back buffer): positions go back the same way, so
+    // the core gets back-buffer pixels as it expects.
+    if (window_ == nullptr || width_ <= 0 || height_ <= 0) return {x, y};
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w <= 0 || h <= 0 || (w == width_ && h == height_)) return {x, y};
+    return {static_cast<int32_t>(int64_t{x} * width_ / w), static_cast<int32_t>(int64_t{y} * height_ / h)};
+}
+
 void EventTranslator::on_quit(std::deque<Message>& out) {
     // The SDL_QUIT that trails a window close repeats that close: the core already
     // has its Close, so this one only ends the draining.
@@ -85,14 +102,9 @@ void EventTranslator::on_quit(std::deque<Message>& out) {
         out.push_back(make_message(MessageKind::Quit));
         return;
     }
-    // The first interrupt or termination asks the window to close; a repeated one
-    // must not start a second close.
-    if (!signal_close_sent_) {
-        signal_close_sent_ = true;
-        out.push_back(make_message(MessageKind::Close));
-        return;
-    }
-    out.push_back(make_message(MessageKind::Quit));
+    // Any other SDL_QUIT (the session ending, say) asks the window to close, as
+    // the process's signals do (see signals.h).
+    out.push_back(make_message(MessageKind::Close));
 }
 
 void EventTranslator::on_window_event(const SDL_Event& event, std::deque<Message>& out) {
@@ -172,14 +184,15 @@ void EventTranslator::on_text(const char* utf8, std::deque<Message>& out) {
 }
 
 std::optional<Message> LinuxHost::poll_message() {
-    if (!sdl_started_) return std::nullopt;
+    for (int32_t requests = take_close_requests(); requests > 0; --requests)
+        pending_.push_back(make_message(MessageKind::Close));
     // SDL_PollEvent pumps only once per cycle of polls that ends with an empty
     // answer, so a caller that stops early would miss new events on its next
     // call. Take what is queued and pump whenever the queue runs dry instead.
-    bool pumped = false;
+    bool pumped = !sdl_started_;
     SDL_Event event;
     while (pending_.empty()) {
-        if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) <= 0) {
+        if (!sdl_started_ || SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) <= 0) {
             if (pumped) return std::nullopt;
             SDL_PumpEvents();
             pumped = true;

@@ -1,5 +1,5 @@
 // The single-instance rule on Linux: an exclusive advisory lock on a file named
-// after the program id, and a search of the X display's top-level windows.
+// after the program id, and a search of the X display's windows by title.
 // The host's own headers come first: Xlib defines macros (None, Success, Status)
 // that would clash with names in them.
 #include "host/codepage.h"
@@ -73,17 +73,39 @@ std::string window_title(Display* display, Window window, Atom net_wm_name, Atom
     return title;
 }
 
-// Top-level windows: the root's children and, below window-manager frames, theirs.
-void collect_top_level(Display* display, Window parent, int depth, std::vector<Window>& out) {
+// The client windows the window manager lists (_NET_CLIENT_LIST): the game's
+// window wherever the manager has put it. None without such a manager.
+std::vector<Window> managed_clients(Display* display) {
+    std::vector<Window> out;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    Atom client_list = XInternAtom(display, "_NET_CLIENT_LIST", False);
+    if (XGetWindowProperty(display, DefaultRootWindow(display), client_list, 0, 1 << 16, False, XA_WINDOW,
+                           &type, &format, &count, &after, &data) == Success &&
+        data != nullptr && type == XA_WINDOW && format == 32) {
+        // Format 32 items come as longs, whatever their size on the wire.
+        const auto* windows = reinterpret_cast<const unsigned long*>(data);
+        out.assign(windows, windows + count);
+    }
+    if (data != nullptr) XFree(data);
+    return out;
+}
+
+// Every window below `parent`, at any depth: managers that reparent twice (or
+// more) put the game's window several levels below the root.
+void collect_all(Display* display, Window parent, std::vector<Window>& out) {
     Window root = 0, parent_of = 0;
     Window* children = nullptr;
     unsigned int count = 0;
     if (!XQueryTree(display, parent, &root, &parent_of, &children, &count)) return;
-    for (unsigned int i = 0; i < count; ++i) {
-        out.push_back(children[i]);
-        if (depth > 0) collect_top_level(display, children[i], depth - 1, out);
-    }
+    std::vector<Window> level(children, children + count);
     if (children != nullptr) XFree(children);
+    for (Window child : level) {
+        out.push_back(child);
+        collect_all(display, child, out);
+    }
 }
 
 void activate(Display* display, Window window) {
@@ -124,17 +146,24 @@ bool LinuxHost::raise_window_titled(const std::string& title) {
     XErrorHandler previous = XSetErrorHandler(ignore_x_errors);
     Atom net_wm_name = XInternAtom(display, "_NET_WM_NAME", False);
     Atom utf8_string = XInternAtom(display, "UTF8_STRING", False);
-    std::vector<Window> windows;
-    collect_top_level(display, DefaultRootWindow(display), 1, windows);
-    bool found = false;
-    for (Window window : windows) {
-        std::string name = window_title(display, window, net_wm_name, utf8_string);
-        if (name.size() > 511) name.resize(511);
-        if (!name.empty() && name == title) {
-            activate(display, window);
-            found = true;
-            break;
+    // The manager's own list first; a full walk of the tree when it has no such
+    // list or the window is not on it.
+    auto find_in = [&](const std::vector<Window>& windows) {
+        for (Window window : windows) {
+            std::string name = window_title(display, window, net_wm_name, utf8_string);
+            if (name.size() > 511) name.resize(511);
+            if (!name.empty() && name == title) {
+                activate(display, window);
+                return true;
+            }
         }
+        return false;
+    };
+    bool found = find_in(managed_clients(display));
+    if (!found) {
+        std::vector<Window> windows;
+        collect_all(display, DefaultRootWindow(display), windows);
+        found = find_in(windows);
     }
     XSync(display, False);
     XSetErrorHandler(previous);

@@ -1,8 +1,14 @@
 // The one main window: an SDL window laid out as the core asks, with our icon.
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "host/codepage.h"
 #include "host/linux/linux_host.h"
+
+// After the host's headers: Xlib's macros (None, Status) would clash with them.
+#include <SDL_syswm.h>
+#include <X11/Xutil.h>
 
 namespace mirvo::host {
 
@@ -29,6 +35,21 @@ SDL_Surface* make_icon() {
     return icon;
 }
 
+// Docks and window rules group windows by their X class: the program's id rather
+// than the executable's name. Set before the window is first shown, when window
+// managers read it.
+void set_window_class(SDL_Window* window, const std::string& name) {
+    if (name.empty()) return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    std::string res_name = name, res_class = name;
+    XClassHint hint;
+    hint.res_name = res_name.data();
+    hint.res_class = res_class.data();
+    XSetClassHint(info.info.x11.display, info.info.x11.window, &hint);
+}
+
 }  // namespace
 
 bool LinuxHost::create_window(const WindowSpec& spec) {
@@ -38,17 +59,20 @@ bool LinuxHost::create_window(const WindowSpec& spec) {
     if (spec.borderless) flags |= SDL_WINDOW_BORDERLESS;
     if (spec.maximise_box && !spec.fullscreen) flags |= SDL_WINDOW_RESIZABLE;
 
-    // The core places the outer frame; SDL places the client area inside it.
+    // The core places the outer frame; SDL places the client area inside it. A
+    // full-screen window goes to the display at the spec's origin.
     FrameMetrics frame = frame_metrics();
-    int x = spec.fullscreen ? 0 : spec.x + (spec.borderless ? 0 : frame.frame_width);
-    int y = spec.fullscreen ? 0 : spec.y + (spec.borderless ? 0 : frame.caption_height + frame.frame_height);
+    int x = spec.fullscreen ? spec.x : spec.x + (spec.borderless ? 0 : frame.frame_width);
+    int y = spec.fullscreen ? spec.y : spec.y + (spec.borderless ? 0 : frame.caption_height + frame.frame_height);
     window_ = SDL_CreateWindow(cp1252_to_utf8(spec.title).c_str(), x, y, spec.client_width,
                                spec.client_height, flags);
     if (window_ == nullptr) return false;
+    window_thread_ = current_thread_id();
     if (SDL_Surface* icon = make_icon()) {
         SDL_SetWindowIcon(window_, icon);
         SDL_FreeSurface(icon);
     }
+    set_window_class(window_, spec.class_name);
     Uint8 drops = spec.accept_dropped_files ? SDL_ENABLE : SDL_DISABLE;
     for (Uint32 type : {SDL_DROPFILE, SDL_DROPTEXT, SDL_DROPBEGIN, SDL_DROPCOMPLETE}) SDL_EventState(type, drops);
     events_.set_window(window_, spec.client_width, spec.client_height, (flags & SDL_WINDOW_RESIZABLE) != 0);
@@ -61,11 +85,19 @@ bool LinuxHost::create_window(const WindowSpec& spec) {
 void LinuxHost::destroy_window() {
     if (window_ == nullptr) return;
     events_.set_window(nullptr, 0, 0, false);
+    window_thread_ = 0;
     SDL_DestroyWindow(window_);
     window_ = nullptr;
 }
 
 void* LinuxHost::native_window() { return window_; }
+
+void LinuxHost::keep_window_layout(const WindowSpec& spec) {
+    if (window_ == nullptr) return;
+    const bool resizable = spec.maximise_box && !spec.fullscreen;
+    SDL_SetWindowResizable(window_, resizable ? SDL_TRUE : SDL_FALSE);
+    events_.set_window(window_, spec.client_width, spec.client_height, resizable);
+}
 
 FrameMetrics LinuxHost::frame_metrics() {
     FrameMetrics metrics;  // the fixed sizes, for when SDL cannot tell
@@ -80,9 +112,13 @@ FrameMetrics LinuxHost::frame_metrics() {
 }
 
 ScreenSize LinuxHost::screen_size() {
+    if (!video_started_) return {};
+    const int display = window_ != nullptr ? std::max(0, SDL_GetWindowDisplayIndex(window_)) : 0;
     SDL_DisplayMode mode;
-    if (!video_started_ || SDL_GetDesktopDisplayMode(0, &mode) != 0) return {};
-    return {mode.w, mode.h};
+    SDL_Rect bounds{};
+    if (SDL_GetDesktopDisplayMode(display, &mode) != 0) return {};
+    if (SDL_GetDisplayBounds(display, &bounds) != 0) bounds = SDL_Rect{0, 0, mode.w, mode.h};
+    return {mode.w, mode.h, bounds.x, bounds.y};
 }
 
 }  // namespace mirvo::host

@@ -270,6 +270,14 @@ void ScriptedHost::destroy_window() {
     window_.reset();
 }
 
+void ScriptedHost::keep_window_layout(const WindowSpec& spec) {
+    std::lock_guard lock(mutex_);
+    if (!window_) return;
+    window_->client_width = spec.client_width;
+    window_->client_height = spec.client_height;
+    window_->maximise_box = spec.maximise_box;
+}
+
 void* ScriptedHost::native_window() {
     std::lock_guard lock(mutex_);
     return window_ ? &g_window : nullptr;

@@ -119,6 +119,7 @@ public:
     bool create_window(const WindowSpec& spec) override;
     void destroy_window() override;
     void* native_window() override;
+    void keep_window_layout(const WindowSpec& spec) override;
     FrameMetrics frame_metrics() override { return metrics_; }
     ScreenSize screen_size() override { return screen_; }
     CursorHandle create_cursor(CursorShape shape) override;

@@ -1,0 +1,39 @@
+// The process's signals on Linux, handled in one place: every interrupt or
+// termination asks the main window to close, and the third of them within three
+// seconds ends the process at once, for a game that no longer answers.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace mirvo::host {
+
+// Runs on the signal thread just before a forced end; it must not wait long for
+// anything the main thread may hold (the core writes its last log line here).
+// `why` says what made the end forced ("a third time within 3 seconds", "while a
+// message box was open").
+using ForcedEndHook = std::function<void(int signal, const char* why)>;
+
+// Blocks the handled signals in the calling thread (and so in every thread it
+// starts afterwards) and starts the thread that waits for them; threads that
+// already run hand the signals on to it. Call it once, first thing in main.
+void start_signal_handling(ForcedEndHook before_forced_end);
+
+// Close requests that arrived since the last call; poll_message turns each into a
+// Close message.
+int32_t take_close_requests();
+
+// While a message box waits for its answer the main loop does not run, so a close
+// request would wait with it: an interrupt or termination then ends the process at
+// once (after the hook has written the last log line).
+void set_message_box_open(bool open);
+
+// Signals that count towards a forced end: the interrupt and the termination.
+// Exposed for tests: true when a signal at `now_ms` is the third within three
+// seconds, given the times of the earlier ones (kept in `recent`, oldest first).
+struct SignalTimes {
+    int64_t recent[2] = {-1, -1};
+    bool third_within(int64_t now_ms);
+};
+
+}  // namespace mirvo::host

@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev libexpat1-dev
   g++-multilib clang libclang-rt-14-dev xvfb valgrind
   libssl-dev
+  libxxhash-dev
 )
 
 missing=()

@@ -37,8 +37,14 @@ int main(int argc, char** argv) {
     std::string command_line = join_arguments(argc, argv);
     int code = mirvo::runtime::run_core(command_line.c_str());
     std::string log_file = mirvo::runtime::log_file_name();
-    if (!log_file.empty())
-        std::fprintf(stderr, "mirvo: log written to %s\n", mirvo::fs::host_path(log_file).c_str());
+    if (!log_file.empty()) {
+        const std::string path = mirvo::fs::host_path(log_file);
+        if (int missing = mirvo::runtime::log_lines_not_written(); missing > 0)
+            std::fprintf(stderr, "mirvo: log %s is incomplete: %d lines could not be written\n",
+                         path.c_str(), missing);
+        else
+            std::fprintf(stderr, "mirvo: log written to %s\n", path.c_str());
+    }
     // Threads of the program still run: ending normally would unmap the program
     // library and run destructors (SDL's among them) under them.
     if (mirvo::runtime::threads_outlived_shutdown()) host.exit_process(code);

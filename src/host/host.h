@@ -228,6 +228,10 @@ public:
 
     // Next waiting window message, if any.
     virtual std::optional<Message> poll_message() = 0;
+    // Whether a close request (the window's close, a signal asking the process to
+    // end) waits in the message queue; the loop stops waiting for the frame time
+    // when one does. Cheap enough to ask between 1 ms sleeps.
+    virtual bool close_waiting() { return false; }
 
     // Opens the system's raw mouse input, or gives the one already open; null when
     // the system offers none (no X display). It stays open until closed.

@@ -109,9 +109,17 @@ TEST(XmlReader, TokensAndBlocks) {
          "<a>" + x4095 + "xxxxx</a>",
          {"<a>", "text[" + x4095 + "]", "</a>"},
          {"buffer overrun"}},
-        {"tag longer than the buffer: cut without a report, its '/' lost",
+        {"tag longer than the buffer: cut with one report, its '/' lost",
          "<a v=\"" + std::string(5000, 'y') + "\"/><b/>",
          {"<a v=[" + y4089 + "]>", "<b/>"},
+         {"buffer overrun"}},
+        {"attributes past the buffer are reported once",
+         "<a v=\"" + std::string(4088, 'y') + "\" w=\"1\" x=\"2\"/><b/>",
+         {"<a v=[" + y4089.substr(0, 4088) + "]>", "<b/>"},
+         {"buffer overrun"}},
+        {"a tag that just fits is not reported",
+         "<a v=\"" + std::string(4087, 'y') + "\">" + "<b/>",
+         {"<a v=[" + y4089.substr(0, 4087) + "]>", "<b/>"},
          {}},
         {"trailing text is dropped", "<a/>tail", {"<a/>", "(none)"}, {}},
         {"an unfinished tag at the end is dropped", R"(<a/><b c="1")", {"<a/>", "(none)"}, {}},
@@ -169,12 +177,28 @@ TEST(XmlReader, ErrorTextCountsLinesFromZeroAndQuotesTheTextFromTheByte) {
     }
 }
 
+TEST(XmlReader, SeveralErrorsEachGiveTheirOwnLine) {
+    // Reports out of text order too: the comment's end is reported at the text's end.
+    const std::string input = "<a>x>\n>\n\n>y</a>\n<!-- \n <!-- \n";
+    CaughtMessages messages;
+    MV_XMLReader reader;
+    ASSERT_TRUE(reader.open_buffer("lines.xml", input.data(), input.size()));
+    read_blocks(reader);
+    std::vector<int> lines;
+    for (const auto& message : messages.all) {
+        const size_t at = message.text.find("around line ");
+        ASSERT_NE(at, std::string::npos) << message.text;
+        lines.push_back(std::stoi(message.text.substr(at + 12)));
+    }
+    EXPECT_EQ(lines, (std::vector<int>{0, 1, 3, 5, 6}));
+}
+
 TEST(XmlReader, FirstCharacterMustBeALessThanSign) {
     struct FirstCase {
         std::string input;
         int byte;
     };
-    const FirstCase cases[] = {{"\xEF\xBB\xBF<a/>", 239}, {" \n x<a/>", 'x'}};
+    const FirstCase cases[] = {{"\xEF\xBB\xBF\xEF\xBB\xBF<a/>", 239}, {" \n x<a/>", 'x'}};
     for (const FirstCase& c : cases) {
         CaughtMessages messages;
         MV_XMLReader reader;
@@ -186,6 +210,42 @@ TEST(XmlReader, FirstCharacterMustBeALessThanSign) {
                       "'bom.xml' is #%d '%c'. Note: UTF8 BOM is not supported.\n",
                       c.byte, c.byte);
         EXPECT_EQ(messages.texts(MessageRoute::Popup), Texts{expected});
+    }
+}
+
+TEST(XmlReader, AUtf8ByteOrderMarkIsSkippedAndWideEncodingsAreRefusedByName) {
+    struct EncodingCase {
+        std::string input;
+        const char* encoding;  // null: the text opens
+    };
+    using namespace std::string_literals;
+    const EncodingCase cases[] = {
+        {"\xEF\xBB\xBF<a/><b/>"s, nullptr},
+        {"\xEF\xBB\xBF  \n<a/><b/>"s, nullptr},
+        {"\xFF\xFE<\0a\0/\0>\0"s, "UTF-16 (little endian)"},
+        {"<\0a\0/\0>\0"s, "UTF-16 (little endian)"},
+        {"\xFE\xFF\0<\0a\0/\0>"s, "UTF-16 (big endian)"},
+        {"\0<\0a\0/\0>"s, "UTF-16 (big endian)"},
+        {"\xFF\xFE\0\0<\0\0\0"s, "UTF-32 (little endian)"},
+        {"<\0\0\0a\0\0\0"s, "UTF-32 (little endian)"},
+        {"\0\0\xFE\xFF\0\0\0<"s, "UTF-32 (big endian)"},
+        {"\0\0\0<\0\0\0a"s, "UTF-32 (big endian)"},
+    };
+    for (const EncodingCase& c : cases) {
+        SCOPED_TRACE(c.encoding != nullptr ? c.encoding : "UTF-8");
+        CaughtMessages messages;
+        MV_XMLReader reader;
+        const bool opened = reader.open_buffer("enc.xml", c.input.data(), c.input.size());
+        if (c.encoding == nullptr) {
+            ASSERT_TRUE(opened);
+            EXPECT_EQ(read_blocks(reader), (Texts{"<a/>", "<b/>"}));
+            EXPECT_TRUE(messages.all.empty());
+        } else {
+            EXPECT_FALSE(opened);
+            EXPECT_EQ(messages.texts(MessageRoute::Popup),
+                      Texts{std::string("MV_XML 'enc.xml' is encoded as ") + c.encoding +
+                            ", which is not supported: save it as UTF-8.\n"});
+        }
     }
 }
 

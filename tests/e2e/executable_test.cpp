@@ -118,8 +118,9 @@ TEST_F(Executable, EveryFailedStartSaysWhatToFixAndEndsNonZero) {
          "  <node id=\"linux\" renderer_implementation=\"ri_soft\"/>\n"
          "  <node id=\"WINDOWS\" renderer_implementation=\"ri_soft\"/>\n</array>\n</prog>\n",
          255,
-         {"mirvo: " + game + "/prog.xml has no VARIANTS node with the id \"LINUX/LARGE\" or \"LINUX\" "
-          "(it holds \"linux\", \"WINDOWS\"); ids are case-sensitive"}},
+         {"mirvo: prog.xml has no build variant 'LINUX/LARGE' or 'LINUX' (array VARIANTS): the game "
+          "cannot start. " + game + "/prog.xml holds the variant ids \"linux\", \"WINDOWS\"; ids are "
+          "case-sensitive"}},
         {"renderer missing", PROG_FRAMES,
          "<?xml version=\"1.0\"?>\n<prog>\n<array id=\"VARIANTS\">\n"
          "  <node id=\"LINUX\" renderer_implementation=\"ri_none\"/>\n</array>\n</prog>\n",

@@ -64,6 +64,27 @@ TEST(OpenFile, IllegalNamesRaiseTheWarningAndRelativeWritesFailQuietly) {
     EXPECT_EQ(harness.host.boxes().size(), 4u) << "the relative write raises nothing";
 }
 
+TEST(OpenFile, HttpNamesNeverReachTheDisk) {
+    CoreHarness harness;
+    harness.frames = 1;
+    // Run from a scratch working folder: an "http" name must not land below it.
+    const stdfs::path work = res_folder(harness).parent_path() / "working-folder";
+    stdfs::create_directories(work);
+    const stdfs::path previous = stdfs::current_path();
+    stdfs::current_path(work);
+    std::vector<bool> opened;
+    harness.on_init = [&] {
+        for (const char* mode : {"w", "a", "r"})
+            opened.push_back(harness.mv()->OpenFile("http://host/shot.png", mode) != nullptr);
+        return true;
+    };
+    const int code = harness.run();
+    stdfs::current_path(previous);
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(opened, std::vector<bool>(3, false));
+    EXPECT_TRUE(stdfs::is_empty(work)) << "nothing is created below the working folder";
+}
+
 TEST(OpenFile, RelativeNamesPreferTheUserFolderOverResources) {
     CoreHarness harness;
     harness.frames = 1;

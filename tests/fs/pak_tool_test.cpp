@@ -116,6 +116,27 @@ TEST_F(PakTool, ExtractRefusesNamesThatLeaveTheFolder) {
     }
 }
 
+TEST_F(PakTool, ManyBadEntriesAreNamedAFewTimesAndCounted) {
+    std::vector<std::pair<std::string, std::string>> contents;
+    for (int i = 0; i < 2000; ++i) contents.push_back({"../up" + std::to_string(i), "x"});
+    for (int i = 0; i < 3; ++i) contents.push_back({"/abs" + std::to_string(i), "x"});
+    write_file(root_ / "many.pak", package_bytes(contents));
+    ToolRun extracted = run("extract " + at("many.pak") + " " + at("out"));
+    EXPECT_EQ(extracted.code, 1);
+    size_t lines = 0;
+    for (char c : extracted.errors) lines += c == '\n';
+    // Five named per kind, three absolute names, one count line.
+    EXPECT_EQ(lines, 9u) << extracted.errors;
+    EXPECT_NE(extracted.errors.find("refusing entry '../up4': its name leads out of the folder"),
+              std::string::npos);
+    EXPECT_EQ(extracted.errors.find("'../up5'"), std::string::npos) << "the sixth is only counted";
+    EXPECT_NE(extracted.errors.find("1995 more entries not shown: its name leads out of the folder"),
+              std::string::npos)
+        << extracted.errors;
+    EXPECT_NE(extracted.errors.find("refusing entry '/abs2': its name is absolute"), std::string::npos);
+    EXPECT_FALSE(stdfs::exists(root_ / "out"));
+}
+
 TEST_F(PakTool, ExtractRefusesNamesThatClashOnceResolvedAndWritesNothing) {
     struct Case {
         const char* first;

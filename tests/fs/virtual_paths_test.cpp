@@ -102,7 +102,7 @@ TEST_F(Roots, AreBuiltFromTheHostFoldersAndTheProgramsFolderNames) {
     EXPECT_EQ(fs::host_path("res://ui/x.png"), base() + "/home/Documents/games/mygame/ui/x.png");
     EXPECT_EQ(fs::host_path("user://saves/1.sav"),
               base() + "/home/.local/share/Dev/Game/saves/1.sav");
-    EXPECT_EQ(fs::host_path("http://host/x"), "http/host/x");
+    EXPECT_EQ(fs::host_path("http://host/x"), "");
     EXPECT_EQ(fs::host_path("ui/x.png"), "");
     EXPECT_EQ(fs::host_path("file://x"), "");
 }

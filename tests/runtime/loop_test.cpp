@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 
 #include "core_harness.h"
 
@@ -65,6 +66,54 @@ TEST(MainLoop, ProgramMayChangeItsFrameTimeWhileRunning) {
     ASSERT_EQ(harness.run(), 0);
     ASSERT_EQ(starts.size(), 4u);
     EXPECT_NEAR(static_cast<double>(starts[3] - starts[2]), 33000.0, 1000.0);
+}
+
+TEST(MainLoop, FrameTimesAboveASecondWaitOneSecond) {
+    for (int32_t frame_ms : {999, 1000, 1001, 500000, INT32_MAX}) {
+        SCOPED_TRACE(frame_ms);
+        CoreHarness harness;
+        harness.frames = 3;
+        std::vector<uint64_t> starts;
+        harness.on_init = [&] {
+            harness.program()->frame_ms = frame_ms;
+            return true;
+        };
+        harness.on_render = [&](float) { starts.push_back(harness.host.time_us()); };
+        ASSERT_EQ(harness.run(), 0);
+        ASSERT_EQ(starts.size(), 3u);
+        const double expected_us = std::min(frame_ms, 1000) * 1000.0;
+        EXPECT_NEAR(static_cast<double>(starts[2] - starts[1]), expected_us, 1000.0);
+        EXPECT_EQ(harness.program()->frame_ms, frame_ms) << "the program's own value is kept";
+    }
+}
+
+// A close request, or a quit from another thread, arriving while the loop waits
+// for the frame time ends the wait: the next frame, and shutdown, follow at once.
+TEST(MainLoop, ACloseRequestOrAQuitEndsTheWaitForTheFrame) {
+    for (bool close_message : {true, false}) {
+        SCOPED_TRACE(close_message ? "close message" : "quit");
+        CoreHarness harness;
+        harness.frames = -1;
+        std::vector<uint64_t> starts;
+        harness.on_init = [&] {
+            harness.program()->frame_ms = 1000;
+            return true;
+        };
+        harness.on_render = [&](float) { starts.push_back(harness.host.time_us()); };
+        size_t sleeps_in_frame = 0;
+        harness.host.on_sleep([&](uint32_t) {
+            if (starts.size() != 1 || ++sleeps_in_frame != 100) return;
+            if (close_message)
+                harness.host.push_message(window_message(host::MessageKind::Close));
+            else
+                harness.mv()->Quit();
+        });
+        ASSERT_EQ(harness.run(), 0);
+        ASSERT_GE(starts.size(), 2u);
+        EXPECT_LE(starts.size(), 3u);
+        EXPECT_LT(starts.back() - starts[0], 200000u) << "not a whole second later";
+        EXPECT_TRUE(harness.exit_called);
+    }
 }
 
 TEST(MainLoop, QuitFromUpdateEndsAfterThatFrameAndExitIsCalled) {

@@ -41,6 +41,35 @@ __attribute__((format(printf, 1, 2))) void fail(const char* format, ...) {
     std::fputc('\n', stderr);
 }
 
+// Problems of one kind are named for the first few entries only, then counted: a
+// damaged package can hold millions of bad entries, and a line for each helps no one.
+class ProblemReport {
+  public:
+    static constexpr size_t kShownPerKind = 5;
+
+    explicit ProblemReport(std::FILE* stream) : stream_(stream) {}
+
+    // `kind` names the problem, `line` is the full line for this entry.
+    void add(const std::string& kind, const std::string& line) {
+        size_t& seen = counts_[kind];
+        if (seen++ < kShownPerKind) std::fprintf(stream_, "%s\n", line.c_str());
+    }
+
+    // One closing line for each kind with more entries than were shown.
+    void finish(const char* prefix) {
+        for (const auto& [kind, count] : counts_)
+            if (count > kShownPerKind)
+                std::fprintf(stream_, "%s%zu more entries not shown: %s\n", prefix,
+                             count - kShownPerKind, kind.c_str());
+    }
+
+    bool empty() const { return counts_.empty(); }
+
+  private:
+    std::FILE* stream_;
+    std::map<std::string, size_t> counts_;
+};
+
 class StreamSource : public pak::Source {
   public:
     explicit StreamSource(std::FILE* file) : file_(file) {}
@@ -315,7 +344,7 @@ int extract_package(const fs::path& package, const fs::path& folder) {
     // Every name is checked before anything is written, as the file it becomes:
     // "x.txt" and "./x.txt" are one file, and "a" cannot be a file when "a/b" needs
     // it as a folder.
-    bool names_ok = true;
+    ProblemReport refused(stderr);
     std::map<std::string, std::string> files;  // resolved name -> entry name
     std::map<std::string, std::string> folders;  // resolved folder -> an entry below it
     for (const pak::Entry& entry : result.directory.entries) {
@@ -339,12 +368,15 @@ int extract_package(const fs::path& package, const fs::path& folder) {
             }
         }
         if (reason.empty()) files.emplace(resolved, entry.name);
-        if (!reason.empty()) {
-            fail("refusing entry '%s': %s", entry.name.c_str(), reason.c_str());
-            names_ok = false;
-        }
+        // Problems of one kind share the text before any quoted name.
+        if (!reason.empty())
+            refused.add(reason.substr(0, reason.find('\'')),
+                        "mirvo-pak: refusing entry '" + entry.name + "': " + reason);
     }
-    if (!names_ok) return 1;
+    if (!refused.empty()) {
+        refused.finish("mirvo-pak: ");
+        return 1;
+    }
 
     std::error_code error;
     if (fs::exists(folder, error)) {
@@ -395,14 +427,18 @@ int verify_package(const fs::path& package) {
         std::printf("%s: %s\n", package.c_str(), problem_text(result, loaded->size).c_str());
         return 1;
     }
-    bool terminated = true;
+    ProblemReport unterminated(stdout);
     for (size_t index = 0; index < result.directory.entries.size(); ++index) {
         if (!result.directory.entries[index].name_cut) continue;
-        std::printf("%s: the name of entry %zu is not terminated within %zu bytes\n",
-                    package.c_str(), index + 1, pak::kNameFieldLimit);
-        terminated = false;
+        unterminated.add("names not terminated",
+                         package.string() + ": the name of entry " + std::to_string(index + 1) +
+                             " is not terminated within " + std::to_string(pak::kNameFieldLimit) +
+                             " bytes");
     }
-    if (!terminated) return 1;
+    if (!unterminated.empty()) {
+        unterminated.finish((package.string() + ": ").c_str());
+        return 1;
+    }
     std::printf("%s: ok, %zu entries, %llu bytes\n", package.c_str(),
                 result.directory.entries.size(), static_cast<unsigned long long>(loaded->size));
     return 0;

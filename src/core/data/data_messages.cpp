@@ -18,9 +18,13 @@ DataMessageSink& sink() {
     return instance;
 }
 
+thread_local int t_startup_reports = 0;
+
 void route(MessageRoute route, LogLevel level, const char* format, va_list args) {
     char text[kMessageBufferSize];
     if (std::vsnprintf(text, sizeof text, format, args) < 0) text[0] = '\0';
+    if (t_startup_reports > 0 && level >= MV_LEVEL_WARNING)
+        runtime::report_start_problem(level, text);
     if (sink()) {
         sink()(DataMessage{route, level, text});
         return;
@@ -60,6 +64,20 @@ void report_print(const char* format, ...) {
     va_start(args, format);
     route(MessageRoute::Print, MV_LEVEL_INFO, format, args);
     va_end(args);
+}
+
+void report_print_problem(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    route(MessageRoute::Print, MV_LEVEL_WARNING, format, args);
+    va_end(args);
+}
+
+StartupReports::StartupReports() {
+    ++t_startup_reports;
+}
+StartupReports::~StartupReports() {
+    --t_startup_reports;
 }
 
 void report_standard_output(const char* format, ...) {

@@ -210,7 +210,41 @@ bool MV_XMLReader::read_direct(const char* path) {
     return !failed;
 }
 
+namespace {
+
+// The name of a Unicode encoding other than UTF-8 that the text starts in, by its
+// byte-order mark or by a '<' written in it; null for any other text.
+const char* wide_encoding(const std::vector<char>& text) {
+    auto starts = [&text](std::initializer_list<unsigned char> bytes) {
+        if (text.size() < bytes.size()) return false;
+        size_t i = 0;
+        for (unsigned char byte : bytes)
+            if (static_cast<unsigned char>(text[i++]) != byte) return false;
+        return true;
+    };
+    if (starts({0xFF, 0xFE, 0, 0}) || starts({'<', 0, 0, 0})) return "UTF-32 (little endian)";
+    if (starts({0, 0, 0xFE, 0xFF}) || starts({0, 0, 0, '<'})) return "UTF-32 (big endian)";
+    if (starts({0xFF, 0xFE}) || starts({'<', 0})) return "UTF-16 (little endian)";
+    if (starts({0xFE, 0xFF}) || starts({0, '<'})) return "UTF-16 (big endian)";
+    return nullptr;
+}
+
+}  // namespace
+
 bool MV_XMLReader::accept_text() {
+    if (const char* encoding = wide_encoding(text_)) {
+        report_popup(MV_LEVEL_WARNING,
+                     "MV_XML '%s' is encoded as %s, which is not supported: save it as UTF-8.\n",
+                     file_name_.c_str(), encoding);
+        std::string name = std::move(file_name_);
+        clear();
+        file_name_ = std::move(name);
+        return false;
+    }
+    // A UTF-8 byte-order mark, as many editors write it, is skipped.
+    if (text_.size() >= 3 && static_cast<unsigned char>(text_[0]) == 0xEF &&
+        static_cast<unsigned char>(text_[1]) == 0xBB && static_cast<unsigned char>(text_[2]) == 0xBF)
+        text_.erase(text_.begin(), text_.begin() + 3);
     length_ = static_cast<int32_t>(text_.size());
     text_.push_back('\0');
     tokenizer_.reset(text_.data(), length_, file_name_.c_str());
@@ -286,7 +320,7 @@ const XmlBlock* MV_XMLReader::parse_tag(char* token, int32_t n) {
         if (last_token) return nullptr;
         const int32_t equals = find_in_token(token, at, n, '=');
         if (equals >= n) {
-            report_print("MV_XMLReader Parsing Error1 at %d/%d\n", cursor(), length_);
+            report_print_problem("MV_XMLReader Parsing Error1 at %d/%d\n", cursor(), length_);
             return nullptr;
         }
         const char* pair_name = token + at;

@@ -119,13 +119,18 @@ void XmlTokenizer::reset(const char* text, int32_t length, const char* file_name
     token_[0] = '\0';
     token_length_ = 0;
     reports_left_ = kXmlReportLimit;
+    counted_to_ = counted_lines_ = 0;
 }
 
 void XmlTokenizer::report(const char* error, unsigned char shown, int32_t cursor) {
     if (reports_left_ <= 0) return;
     --reports_left_;
-    int32_t line = 0;
-    for (int32_t i = 0; i < cursor; ++i) line += text_[i] == '\n';
+    // Reports come in text order, so the count goes on from the last report; only a
+    // report behind it counts again from the start.
+    if (cursor < counted_to_) counted_to_ = counted_lines_ = 0;
+    for (int32_t i = counted_to_; i < cursor; ++i) counted_lines_ += text_[i] == '\n';
+    counted_to_ = cursor;
+    const int32_t line = counted_lines_;
     const char* excerpt = reinterpret_cast<const char*>(text_) + (cursor > 0 ? cursor - 1 : 0);
     static constexpr char kFormat[] =
         "Parsing error (%s) around line %d in MV_XML '%s'. Unexpected character '%c' (%x) at:\n"
@@ -184,7 +189,10 @@ int32_t XmlTokenizer::skip_comment(int32_t cursor) {
         return false;
     }
     if (c == '=' && n > 0 && token[n - 1] == ' ') --n;
-    if (n < kXmlTokenMaxLength) token[n++] = static_cast<char>(c);
+    if (n < kXmlTokenMaxLength)
+        token[n++] = static_cast<char>(c);
+    else
+        dropped_ = true;
     if (c == '\\') backslash = true;
     // A '>' ends the tag even when the buffer is full and the byte was dropped.
     return c == '>';
@@ -201,8 +209,10 @@ bool XmlTokenizer::scan_bytewise() {
     bool in_tag = false;
     bool overrun_reported = false;
     bool backslash = false;
+    dropped_ = false;
 
     auto finish = [&](bool complete) {
+        if (dropped_ && !overrun_reported) report("buffer overrun", ' ', cursor);
         token[n] = '\0';
         token_length_ = n;
         token_has_backslash_ = backslash;
@@ -215,13 +225,19 @@ bool XmlTokenizer::scan_bytewise() {
 
         if (quoted) {
             int32_t at = n;
-            if (n < kXmlTokenMaxLength) token[n++] = static_cast<char>(c);
+            if (n < kXmlTokenMaxLength)
+                token[n++] = static_cast<char>(c);
+            else
+                dropped_ = true;
             if (c == '\\') backslash = true;
             if (c == '"' && !quote_is_escaped(token, at)) quoted = false;
             continue;
         }
         if (c == '"') {
-            if (n < kXmlTokenMaxLength) token[n++] = '"';
+            if (n < kXmlTokenMaxLength)
+                token[n++] = '"';
+            else
+                dropped_ = true;
             quoted = true;
             continue;
         }
@@ -264,13 +280,22 @@ bool XmlTokenizer::scan() {
     bool backslash = false;
     bool quote_in_tag = false;  // the state a quoted stretch returns to
     unsigned char c;
+    dropped_ = false;
 
     auto finish = [&](bool complete) {
+        if (dropped_ && !overrun_reported) report("buffer overrun", ' ', cursor);
         token[n] = '\0';
         token_length_ = n;
         token_has_backslash_ = backslash;
         cursor_ = cursor;
         return complete;
+    };
+    // Stores a byte the rules keep, or notes that the full buffer dropped it.
+    auto store = [&](char byte) {
+        if (n < kXmlTokenMaxLength)
+            token[n++] = byte;
+        else
+            dropped_ = true;
     };
 
     // The usual start: white space (kept, in case text follows), then a tag.
@@ -309,7 +334,7 @@ text_state:
             goto tag_state;
         }
         if (c == '"') {
-            if (n < kXmlTokenMaxLength) token[n++] = '"';
+            store('"');
             quote_in_tag = false;
             goto quoted_state;
         }
@@ -328,7 +353,7 @@ tag_after_comment_opening:
     if (cursor >= length) return finish(false);
     c = text[cursor++];
     if (c == '"') {
-        if (n < kXmlTokenMaxLength) token[n++] = '"';
+        store('"');
         quote_in_tag = true;
         goto quoted_state;
     }
@@ -345,8 +370,10 @@ tag_state:
             }
             n += copied;
             cursor += copied;
-            if (copied == room && !kTagStops[text[cursor]])
+            if (copied == room && !kTagStops[text[cursor]]) {
+                dropped_ = true;
                 cursor = run_end(text, cursor, kTagStops);
+            }
         }
         if (cursor >= length) return finish(false);
         c = text[cursor++];
@@ -354,25 +381,24 @@ tag_state:
         // comment may be opening) and for every other byte the full rules apply.
         switch (c) {
             case '"':
-                if (n < kXmlTokenMaxLength) token[n++] = '"';
+                store('"');
                 quote_in_tag = true;
                 goto quoted_state;
             case ' ': {
                 if (n == 0) continue;
                 const char last = token[n - 1];
                 if (last == '-') break;
-                if (last != ' ' && last != '<' && last != '=' && n < kXmlTokenMaxLength)
-                    token[n++] = ' ';
+                if (last != ' ' && last != '<' && last != '=') store(' ');
                 continue;
             }
             case '=': {
                 const char last = n > 0 ? token[n - 1] : '\0';
                 if (last == '-') break;
                 if (last == ' ') --n;
-                if (n < kXmlTokenMaxLength) token[n++] = '=';
+                store('=');
                 if (cursor < length && text[cursor] == '"') {  // the usual opening of a value
                     ++cursor;
-                    if (n < kXmlTokenMaxLength) token[n++] = '"';
+                    store('"');
                     quote_in_tag = true;
                     goto quoted_state;
                 }
@@ -393,13 +419,15 @@ quoted_state:
                                                        length - cursor, kQuotedStops);
             n += copied;
             cursor += copied;
-            if (copied == room && !kQuotedStops[text[cursor]])
+            if (copied == room && !kQuotedStops[text[cursor]]) {
+                dropped_ = true;
                 cursor = run_end(text, cursor, kQuotedStops);
+            }
         }
         if (cursor >= length) return finish(false);
         c = text[cursor++];
         int32_t at = n;
-        if (n < kXmlTokenMaxLength) token[n++] = static_cast<char>(c);
+        store(static_cast<char>(c));
         if (c == '\\') backslash = true;
         if (c == '"' && !quote_is_escaped(token, at)) {
             if (!quote_in_tag) goto text_state;
@@ -409,8 +437,7 @@ quoted_state:
             if (cursor < length && text[cursor] == ' ' && token[n - 1] != '-') {
                 const char last = token[n - 1];
                 ++cursor;
-                if (last != ' ' && last != '<' && last != '=' && n < kXmlTokenMaxLength)
-                    token[n++] = ' ';
+                if (last != ' ' && last != '<' && last != '=') store(' ');
             }
             goto tag_state;
         }

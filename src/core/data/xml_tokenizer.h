@@ -55,7 +55,13 @@ class XmlTokenizer {
     std::unique_ptr<char[]> token_;
     int32_t token_length_ = 0;
     bool token_has_backslash_ = false;
+    // A byte of a tag or of a quoted stretch was dropped at the full buffer; the cut
+    // is reported once, when the token ends.
+    bool dropped_ = false;
     int32_t reports_left_ = kXmlReportLimit;
+    // Line breaks before `counted_to_`, so that each report counts only the new ones.
+    int32_t counted_to_ = 0;
+    int32_t counted_lines_ = 0;
 };
 
 // Whether the quote at `at` in a token is escaped: the character before it is a

@@ -140,4 +140,10 @@ FileOpener* disk_opener() {
     return &g_disk_opener;
 }
 
+bool write_failed(FileHandle* file) {
+    if (file == nullptr || file->inner == nullptr || file->inner->ops != &kDiskFileOps) return false;
+    std::FILE* stream = self(file->inner)->stream;
+    return stream != nullptr && std::ferror(stream) != 0;
+}
+
 }  // namespace mirvo::fs

@@ -1,5 +1,5 @@
-// The disk opener: files of the host's file system, behind "res://", "user://" and
-// "http://" names, read and written through the C library's buffered streams.
+// The disk opener: files of the host's file system, behind "res://" and "user://"
+// names, read and written through the C library's buffered streams.
 #pragma once
 
 #include "mirvo/file.h"
@@ -8,5 +8,9 @@ namespace mirvo::fs {
 
 // The one disk opener of the chain.
 FileOpener* disk_opener();
+
+// Whether a write or flush on this handle has failed (a full disk, a file-size
+// limit). Only disk files can tell; any other handle answers false.
+bool write_failed(FileHandle* file);
 
 }  // namespace mirvo::fs

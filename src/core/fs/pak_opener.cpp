@@ -8,9 +8,12 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <vector>
 
 #include "fs/open_files.h"
+#include "fs/pak_index.h"
 #include "runtime/log.h"
 
 namespace mirvo::fs {
@@ -23,7 +26,8 @@ struct PakFile {
     std::string path;
     int32_t file_size = 0;
     pak::Directory directory;
-    FileHandle* handle = nullptr;  // open while the package is loaded
+    std::optional<PakIndex> index;  // over `directory`
+    FileHandle* handle = nullptr;   // open while the package is loaded
 };
 
 struct TableEntry {
@@ -68,6 +72,12 @@ std::unique_ptr<PakFile> load_package(const std::string& path) {
     package->path = path;
     package->file_size = file->size;
     package->directory = std::move(result.directory);
+    try {
+        package->index.emplace(package->directory);
+    } catch (const std::bad_alloc&) {
+        close_internal_file(file);  // no memory for the index: the package is not used
+        return nullptr;
+    }
     package->handle = file;
     return package;
 }
@@ -171,7 +181,7 @@ InnerFile* package_open(FileOpener*, const char* name, const char* mode) {
                                [&](const TableEntry& e) { return e.path == package_path; });
         listed = it != g_table.end();
         const pak::Entry* found =
-            listed && it->package != nullptr ? pak::find_entry(it->package->directory, wanted) : nullptr;
+            listed && it->package != nullptr ? it->package->index->find(wanted) : nullptr;
         if (found != nullptr) entry = *found;
         return found != nullptr;
     };

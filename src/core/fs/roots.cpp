@@ -68,9 +68,9 @@ std::string host_path(const std::string& virtual_name) {
         folder = g_roots[kResourceRoot];
     } else if (word == "user") {
         folder = g_roots[kUserRoot];
-    } else if (word == "http") {
-        folder = "http";  // against the working folder
     }
+    // An "http" name is never a disk path: it is served by the HTTP opener only, so
+    // a name from the network can neither read nor write a local file.
     if (folder.empty()) return {};
     return folder + "/" + rest;
 }

@@ -19,8 +19,9 @@ void build_roots();
 // A root's host folder: forward slashes, no trailing '/'; empty when the host has none.
 std::string root(int index);
 
-// The host path of a prefixed virtual name whose word is "res", "user" or "http";
-// empty for relative names, other words and roots the host does not have.
+// The host path of a prefixed virtual name whose word is "res" or "user"; empty for
+// relative names, "http" names (never on disk), other words and roots the host
+// does not have.
 std::string host_path(const std::string& virtual_name);
 
 // The virtual name of a host path inside a root: the first root, in index order, that

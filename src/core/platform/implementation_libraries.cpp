@@ -35,7 +35,25 @@ void report_loader_error(const std::string& text) {
     std::fprintf(stderr, "mirvo: %s\n", text.c_str());
 }
 
+namespace {
+
+// A back-end name from the configuration is a plain file name: with a folder part
+// it could load (and run) a library from anywhere on the machine.
+bool plain_library_name(const std::string& file_name, const char* kind) {
+    if (file_name.find_first_of("/\\") == std::string::npos && file_name.find("..") == std::string::npos)
+        return true;
+    constexpr int32_t kNotFound = 126;
+    runtime::Log(MV_LEVEL_ERROR, "[FATAL] %s Library not found or bad (error code %d).\n", kind, kNotFound);
+    runtime::report_start_problem(MV_LEVEL_ERROR, std::string(kind) + " Library name '" + file_name +
+                                                      "' refused: a library name is a plain file name, "
+                                                      "without '/', '\\' or '..'.");
+    return false;
+}
+
+}  // namespace
+
 BackEndLibrary open_back_end_library(const std::string& file_name, const char* kind) {
+    if (!plain_library_name(file_name, kind)) return {};
     host::Host& host = host::current();
     LoadFailure failure;
     host::LibraryHandle library = find_library(file_name, &failure);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "data/data_messages.h"
 #include "data/dataman.h"
 #include "fs/open_files.h"
 #include "fs/roots.h"
@@ -134,7 +135,16 @@ void read_application(const DatamanNode* node) {
     if (const char* v = data::GetParam(node, "locale")) set_locale(v);
     if (const char* v = data::GetParam(node, "fps_limit")) {
         // A limit without a frame time leaves the frame time as it is.
-        if (auto frame_ms = frame_ms_of_fps_limit(std::strtod(v, nullptr))) prog->frame_ms = *frame_ms;
+        char* end = nullptr;
+        const double fps = std::strtod(v, &end);
+        if (end == v || fps != fps) {
+            report_start_problem(MV_LEVEL_WARNING,
+                                 "prog.xml: fps_limit '" + std::string(v) +
+                                     "' is not a number; the frame time stays " +
+                                     std::to_string(prog->frame_ms) + " ms.");
+        } else if (auto frame_ms = frame_ms_of_fps_limit(fps)) {
+            prog->frame_ms = *frame_ms;
+        }
     }
     if (const char* v = data::GetParam(node, "features")) {
         state.features = v;
@@ -300,6 +310,8 @@ void read_variant(const DatamanNode* variant) {
 }  // namespace
 
 bool read_boot_configuration() {
+    // Nothing the configuration files report may go unsaid, though the log is not open.
+    data::StartupReports startup_reports;
     CoreState& state = core();
     const host::PlatformIdentity identity = host::current().platform_identity();
     state.boot.renderer_library = identity.default_renderer;
@@ -314,7 +326,10 @@ bool read_boot_configuration() {
         return false;
     }
     const DatamanFile* prog_xml = data::GetDatamanFile("res://prog.xml");
-    if (!prog_xml->loaded) return false;
+    if (!prog_xml->loaded) {
+        report_start_problem(MV_LEVEL_ERROR, "prog.xml cannot be read: every setting keeps its default.");
+        return false;
+    }
 
     const platform::PlatformInformation& info = platform::platform_information();
     std::string platform = platform_name(info.platform_id);
@@ -339,15 +354,21 @@ bool read_boot_configuration() {
               "No build variant found for current platform id '%s'.\n\nUse force_variant to use another "
               "platform for development purposes.",
               platform.c_str());
+        // The popup shows in developer mode only; the reason for ending is said anyway,
+        // with what the file holds and how to fix it.
+        const std::string keys = first_key == platform ? "'" + platform + "'"
+                                                       : "'" + first_key + "' or '" + platform + "'";
         std::string ids;
         for (int32_t i = 0; i < data::GetItemCount(variants); ++i) {
             const DatamanNode* node = data::GetItem(variants, i);
             ids += std::string(ids.empty() ? "\"" : ", \"") + (node->id != nullptr ? node->id : "") + "\"";
         }
-        Advise("%s has no VARIANTS node with the id \"%s\" or \"%s\" (it holds %s); ids are "
-               "case-sensitive: add <node id=\"%s\" renderer_implementation=\"ri_soft\" ... />.",
-               fs::host_path("res://prog.xml").c_str(), first_key.c_str(), platform.c_str(),
-               ids.empty() ? "none" : ids.c_str(), platform.c_str());
+        report_start_problem(MV_LEVEL_ERROR,
+                             "prog.xml has no build variant " + keys + " (array VARIANTS): the game cannot start. " +
+                                 fs::host_path("res://prog.xml") + " holds the variant ids " +
+                                 (ids.empty() ? std::string("none") : ids) +
+                                 "; ids are case-sensitive: add <node id=\"" + platform +
+                                 "\" renderer_implementation=\"ri_soft\" ... />.");
         host::current().exit_process(-1);
     }
     state.boot.variant_name = variant->id;

@@ -2,10 +2,15 @@
 // numbered log file in user://logs, opened and closed for every line.
 #include "runtime/log.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
 
+#include "fs/disk_opener.h"
 #include "fs/open_files.h"
 #include "fs/roots.h"
 #include "host/host.h"
@@ -30,16 +35,26 @@ struct CoreLog {
     int32_t line_count = 0;
     int32_t level_counts[MV_LEVEL_COUNT] = {};
     int32_t verbose = 0;
+    int32_t lines_not_written = 0;  // lines missing from the file
     std::deque<LogEntry> history;
 };
 
 CoreLog g_log;
+
+// Start-up problems said before the log was open, recorded once it opens.
+struct StartProblem {
+    LogLevel level;
+    std::string text;
+};
+std::mutex g_start_problems_mutex;
+std::vector<StartProblem> g_start_problems;
 char g_format_buffer[kFormatBufferSize];  // shared by the three slots, guarded by PRINT
 
 int32_t verbose_level() { return core().boot.logging_verbose_level; }
 
-void write_text(FileHandle* file, const std::string& text) {
-    fs::WriteFile(text.data(), static_cast<int32_t>(text.size()), file);
+bool write_text(FileHandle* file, const std::string& text) {
+    return fs::WriteFile(text.data(), static_cast<int32_t>(text.size()), file) ==
+           static_cast<int32_t>(text.size());
 }
 
 LogEntry stamped_entry(int32_t level, int32_t line, std::string text, std::string thread_name) {
@@ -48,11 +63,22 @@ LogEntry stamped_entry(int32_t level, int32_t line, std::string text, std::strin
                     t.tm_hour,  t.tm_min,  t.tm_sec,         std::move(text), std::move(thread_name)};
 }
 
+// A line is missing from the file (history keeps it); the first one is said on
+// standard error, since the log itself cannot carry the news.
+void note_line_not_written() {
+    if (g_log.lines_not_written++ == 0)
+        std::fprintf(stderr, "mirvo: cannot write to the log file %s: lines are missing from it\n",
+                     fs::host_path(g_log.file_name).c_str());
+}
+
 // Opens, appends one line and closes again, through the file system. The caller
 // holds PRINT, so the file system never logs while a lock of its own is held.
 void append_to_file(const LogEntry& entry, bool named_thread) {
     FileHandle* file = fs::OpenFile(g_log.file_name.c_str(), "a");
-    if (file == nullptr) return;  // this line is missing from the file; history keeps it
+    if (file == nullptr) {
+        note_line_not_written();
+        return;
+    }
     char stamp[64];
     std::string line;
     if (named_thread) {
@@ -65,9 +91,54 @@ void append_to_file(const LogEntry& entry, bool named_thread) {
         line = stamp + entry.text;
     }
     if (entry.text.empty() || entry.text.back() != '\n') line += '\n';
-    write_text(file, line);
+    const bool written = write_text(file, line);
     fs::FlushFile(file);
+    const bool failed = !written || fs::write_failed(file);
     fs::CloseFile(file);
+    if (failed) note_line_not_written();
+}
+
+// The number of a log file name "mirvo-NNNN.log" (four digits), else 0.
+int log_number_of(const std::string& name) {
+    if (name.size() != 14 || name.compare(0, 6, "mirvo-") != 0 || name.compare(10, 4, ".log") != 0)
+        return 0;
+    int number = 0;
+    for (size_t i = 6; i < 10; ++i) {
+        if (name[i] < '0' || name[i] > '9') return 0;
+        number = number * 10 + (name[i] - '0');
+    }
+    return number;
+}
+
+// The log file's number: the lowest of 1 to 9999 that no file in the logs folder
+// has, found with one listing of the folder rather than a lookup per number. When
+// every number is taken, the oldest file is reused (`reused` is set) so that the
+// last run's log is kept.
+int choose_log_number(const std::string& host_folder, bool& reused) {
+    namespace stdfs = std::filesystem;
+    constexpr int kLastNumber = 9999;
+    std::vector<bool> taken(kLastNumber + 1, false);
+    std::vector<stdfs::file_time_type> times(kLastNumber + 1);
+    std::error_code error;
+    if (!host_folder.empty()) {
+        for (stdfs::directory_iterator it(host_folder, error), end; !error && it != end;
+             it.increment(error)) {
+            const std::string name = it->path().filename().string();
+            const int number = log_number_of(name);
+            if (number == 0) continue;
+            taken[number] = true;
+            std::error_code time_error;
+            times[number] = it->last_write_time(time_error);
+        }
+    }
+    reused = false;
+    for (int number = 1; number <= kLastNumber; ++number)
+        if (!taken[number]) return number;
+    reused = true;
+    int oldest = 1;
+    for (int number = 2; number <= kLastNumber; ++number)
+        if (times[number] < times[oldest]) oldest = number;
+    return oldest;
 }
 
 }  // namespace
@@ -165,6 +236,38 @@ int32_t Popup(LogLevel level, const char* format, ...) {
     return 4;
 }
 
+namespace {
+
+// Records the start-up problems said before the log opened.
+void record_start_problems() {
+    std::vector<StartProblem> problems;
+    {
+        std::lock_guard lock(g_start_problems_mutex);
+        problems.swap(g_start_problems);
+    }
+    for (const StartProblem& problem : problems) Log(problem.level, "%s", problem.text.c_str());
+}
+
+}  // namespace
+
+void report_start_problem(LogLevel level, const std::string& text) {
+    std::string line = text;
+    while (!line.empty() && line.back() == '\n') line.pop_back();
+    std::fprintf(stderr, "mirvo: %s\n", line.c_str());
+    std::fflush(stderr);
+    if (g_log.open) {
+        Log(level, "%s", line.c_str());
+        return;
+    }
+    std::lock_guard lock(g_start_problems_mutex);
+    g_start_problems.push_back({level, line});
+}
+
+void forget_start_problems() {
+    std::lock_guard lock(g_start_problems_mutex);
+    g_start_problems.clear();
+}
+
 void open_log() {
     g_log = CoreLog{};
     const BootSettings& boot = core().boot;
@@ -172,35 +275,49 @@ void open_log() {
     if (!boot.console) return;
 
     g_log.to_file = boot.logging;
+    bool reused = false;
     if (g_log.to_file) {
         const std::string folder = "user://logs";
         fs::create_folders(folder);
+        const int number = choose_log_number(fs::host_path(folder), reused);
         char name[300];
-        int number = 1;
-        for (; number <= 9998; ++number) {
-            std::snprintf(name, sizeof name, "%s/mirvo-%.4d.log", folder.c_str(), number);
-            FileHandle* existing = fs::OpenFile(name, "rb");
-            if (existing == nullptr) break;
-            fs::CloseFile(existing);
-        }
-        if (number > 9998) std::snprintf(name, sizeof name, "%s/mirvo-%.4d.log", folder.c_str(), 9999);
+        std::snprintf(name, sizeof name, "%s/mirvo-%.4d.log", folder.c_str(), number);
+        errno = 0;
         FileHandle* file = fs::OpenFile(name, "wb");
-        if (file == nullptr) {
+        const int open_error = errno;
+        bool written = false;
+        if (file != nullptr) {
+            char banner[64];
+            std::snprintf(banner, sizeof banner, "Zelvik MV (API %.4d + core %.4d)\n",
+                          MV_API_VERSION, MV_CORE_BUILD);
+            written = write_text(file, banner) &&
+                      write_text(file, "--------------------------------\n");
+            fs::FlushFile(file);
+            written = written && !fs::write_failed(file);
+            fs::CloseFile(file);
+        }
+        if (!written) {
             g_log.to_file = false;
+            const std::string path = fs::host_path(name);
+            const std::string reason = file != nullptr ? "it cannot be written"
+                                       : path.empty()  ? "there is no user folder"
+                                       : open_error != 0 ? std::strerror(open_error)
+                                                         : "it cannot be opened";
+            std::fprintf(stderr, "mirvo: cannot create the log file %s: %s; this run has no log\n",
+                         path.empty() ? name : path.c_str(), reason.c_str());
             Log(MV_LEVEL_WARNING, "Unable to allocate file for the logs.\n");
             return;
         }
-        char banner[64];
-        std::snprintf(banner, sizeof banner, "Zelvik MV (API %.4d + core %.4d)\n", MV_API_VERSION,
-                      MV_CORE_BUILD);
-        write_text(file, banner);
-        write_text(file, "--------------------------------\n");
-        fs::CloseFile(file);
         g_log.file_name = name;
     }
     g_log.open = true;
     std::tm t = host::Host::local_time(host::current().epoch_seconds());
     Print("Logging started on %.2d-%.2d-%.2d.", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+    if (reused)
+        Log(MV_LEVEL_WARNING,
+            "Log numbers 0001 to 9999 are all taken: reusing the oldest log file, '%s'.",
+            g_log.file_name.c_str());
+    record_start_problems();
 }
 
 void write_log_summary(int32_t files_left_open) {
@@ -241,5 +358,7 @@ int32_t log_level_count(int level) {
 int32_t log_line_count() { return g_log.line_count; }
 
 std::string log_file_name() { return g_log.to_file ? g_log.file_name : std::string(); }
+
+int32_t log_lines_not_written() { return g_log.lines_not_written; }
 
 }  // namespace mirvo::runtime

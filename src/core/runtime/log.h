@@ -31,6 +31,12 @@ struct LogEntry {
 
 // Opening (pre-initialisation), summary and closing (shutdown).
 void open_log();
+// A start-up problem that must never go unsaid (a configuration that cannot be
+// read, for one): written on standard error at once and recorded in the log, or
+// kept until the log opens when it is not open yet.
+void report_start_problem(LogLevel level, const std::string& text);
+// Drops the problems kept for a log that never opened (a new run starts).
+void forget_start_problems();
 void write_log_summary(int32_t files_left_open);
 void close_log();
 // The last line of a run that ends at once (from any thread): recorded at SYSTEM
@@ -44,5 +50,7 @@ std::vector<LogEntry> log_history();
 int32_t log_level_count(int level);
 int32_t log_line_count();
 std::string log_file_name();
+// Lines that could not be written to the log file (a full disk, a size limit).
+int32_t log_lines_not_written();
 
 }  // namespace mirvo::runtime

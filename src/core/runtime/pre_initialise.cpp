@@ -56,6 +56,7 @@ bool pre_initialise() {
     reset_core_state();
     reset_interface_table();
     reset_popups();
+    forget_start_problems();
     render::reset_draw_state();
     render::reset_batcher();
     render::reset_vertex_filters();

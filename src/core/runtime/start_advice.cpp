@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
 
 #include "host/host.h"
 #include "mirvo/levels.h"
@@ -16,9 +17,7 @@ void Advise(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    Log(MV_LEVEL_ERROR, "%s", text);
-    std::fprintf(stderr, "mirvo: %s\n", text);
-    std::fflush(stderr);
+    report_start_problem(MV_LEVEL_ERROR, text);
 }
 
 std::string program_library_path() {

@@ -7,7 +7,8 @@
 
 namespace mirvo::runtime {
 
-// Logs "<text>" at ERROR and writes "mirvo: <text>" to standard error.
+// Writes "mirvo: <text>" to standard error and logs the text at ERROR (kept for
+// the log when it is not open yet).
 void Advise(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The program library's file as the host looks for it, for messages.

@@ -36,6 +36,7 @@ class LinuxHost : public Host {
     void raise_timer_resolution() override;
 
     std::optional<Message> poll_message() override;
+    bool close_waiting() override;
     RawInputSource* open_raw_input() override;
     void close_raw_input() override;
 

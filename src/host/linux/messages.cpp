@@ -183,6 +183,20 @@ void EventTranslator::on_text(const char* utf8, std::deque<Message>& out) {
     }
 }
 
+bool LinuxHost::close_waiting() {
+    if (close_requests_waiting()) return true;
+    for (const Message& message : pending_)
+        if (message.kind == MessageKind::Close) return true;
+    if (!sdl_started_) return false;
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) return true;
+    SDL_Event events[16];
+    const int count = SDL_PeepEvents(events, 16, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < count; ++i)
+        if (events[i].window.event == SDL_WINDOWEVENT_CLOSE) return true;
+    return false;
+}
+
 std::optional<Message> LinuxHost::poll_message() {
     for (int32_t requests = take_close_requests(); requests > 0; --requests)
         pending_.push_back(make_message(MessageKind::Close));

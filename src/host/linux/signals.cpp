@@ -1,6 +1,6 @@
 // One thread waits for the process's signals with sigwait, so none of the work is
 // done inside a signal handler: it counts the close requests for the message
-// queue and, on the third interrupt within three seconds, lets the core write its
+// queue and, on the third request within three seconds, lets the core write its
 // last log line and ends the process with the signal's own default action.
 #include "host/linux/signals.h"
 
@@ -27,8 +27,9 @@ pthread_t g_signal_thread;
 sigset_t handled_signals() {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
+    // Each asks to close: the interrupt, the termination, the terminal's hang-up and
+    // its quit key.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, signal);
     return set;
 }
 
@@ -98,11 +99,19 @@ void start_signal_handling(ForcedEndHook before_forced_end) {
     action.sa_handler = hand_on;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(signal, &action, nullptr);
+    // A write to a pipe nobody reads (standard error, a socket) or past the file-size
+    // limit then fails with an error the writer reports, instead of ending the game.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+    sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 int32_t take_close_requests() { return g_close_requests.exchange(0, std::memory_order_relaxed); }
+
+bool close_requests_waiting() { return g_close_requests.load(std::memory_order_relaxed) > 0; }
 
 void set_message_box_open(bool open) { g_boxes_open.fetch_add(open ? 1 : -1); }
 

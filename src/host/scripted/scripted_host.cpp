@@ -71,6 +71,13 @@ std::optional<Message> ScriptedHost::poll_message() {
     return message;
 }
 
+bool ScriptedHost::close_waiting() {
+    std::lock_guard lock(mutex_);
+    for (const Message& message : messages_)
+        if (message.kind == MessageKind::Close) return true;
+    return false;
+}
+
 void ScriptedHost::offer_raw_input(RawInputScript script) {
     std::lock_guard lock(mutex_);
     raw_script_ = std::move(script);

@@ -104,6 +104,7 @@ public:
     int64_t epoch_seconds() override;
     void sleep_ms(uint32_t ms) override;
     std::optional<Message> poll_message() override;
+    bool close_waiting() override;
     RawInputSource* open_raw_input() override;
     void close_raw_input() override;
     BoxAnswer message_box(const std::string& title, const std::string& text, BoxButtons buttons,

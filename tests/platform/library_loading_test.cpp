@@ -302,7 +302,7 @@ TEST(SoundLibrary, AnEmptyNameMeansNoSoundLibraryAndOneInfoLine) {
     CoreHarness harness;
     harness.prog_xml =
         "<?xml version=\"1.0\"?>\n<prog>\n<array id=\"PARAMETERS\">\n"
-        "  <node id=\"DEVELOPER\" logging=\"1\" logging_verbose_level=\"INFO\"/>\n</array>\n"
+        "  <node id=\"DEVELOPER\" console=\"1\" logging=\"1\" logging_verbose_level=\"INFO\"/>\n</array>\n"
         "<array id=\"VARIANTS\">\n"
         "  <node id=\"LINUX/LARGE\" renderer_implementation=\"ri_d3d8\" sound_implementation=\"\"/>\n"
         "  <node id=\"WINDOWS\" renderer_implementation=\"ri_d3d8\" sound_implementation=\"\"/>\n"

@@ -67,23 +67,26 @@ TEST(LogFile, ShortRunIsWrittenByteForByte) {
         "0030: [03:04.05] Renderer Initialization done.\n"
         "0031: [03:04.05] SoundImp Library: 'si_ramp.dll'\n"
         "0032: [03:04.05] [FATAL] SoundImp Library not found or bad (error code 126).\n"
-        "0033: [03:04.05] No Sound Implementation available.\n"
-        "0034: [03:04.05] Initializing Program 'Test Game'..\n"
-        "0035: [03:04.05] two\n"
-        "0036: [03:04.05] lines\n"
-        "0037: [03:04.05] kept break\n"
-        "0038: [03:04.05] MIRVO Shutdown.\n"
-        "0039: [03:04.05] Waiting for threads to exit... (0 threads)\n"
-        "0040: [03:04.05] Releasing Input Implementations.\n"
-        "0041: [03:04.05] Releasing sounds.\n"
-        "0042: [03:04.05] Releasing fonts.\n"
-        "0043: [03:04.05] Releasing Sound Implementation.\n"
-        "0044: [03:04.05] Mirvo RendImp Shutdown.\n"
-        "0045: [03:04.05] Mirvo Destroying Window.\n"
-        "0046: [03:04.05] Unloading ProgImp Library.\n"
-        "0047: [03:04.05] Closing File Openers...\n"
-        "0048: [03:04.05] MIRVO log: 1 errors, 4 warnings, 31 infos.\n"
-        "0049: [03:04.05] 0 files left open..\n";
+        // The loader's own reason, with the path it tried.
+        "0033: [03:04.05] " + (harness.folder / "res" / "si_ramp.so").string() +
+        ": cannot open shared object file: No such file or directory\n"
+        "0034: [03:04.05] No Sound Implementation available.\n"
+        "0035: [03:04.05] Initializing Program 'Test Game'..\n"
+        "0036: [03:04.05] two\n"
+        "0037: [03:04.05] lines\n"
+        "0038: [03:04.05] kept break\n"
+        "0039: [03:04.05] MIRVO Shutdown.\n"
+        "0040: [03:04.05] Waiting for threads to exit... (0 threads)\n"
+        "0041: [03:04.05] Releasing Input Implementations.\n"
+        "0042: [03:04.05] Releasing sounds.\n"
+        "0043: [03:04.05] Releasing fonts.\n"
+        "0044: [03:04.05] Releasing Sound Implementation.\n"
+        "0045: [03:04.05] Mirvo RendImp Shutdown.\n"
+        "0046: [03:04.05] Mirvo Destroying Window.\n"
+        "0047: [03:04.05] Unloading ProgImp Library.\n"
+        "0048: [03:04.05] Closing File Openers...\n"
+        "0049: [03:04.05] MIRVO log: 2 errors, 4 warnings, 31 infos.\n"
+        "0050: [03:04.05] 0 files left open..\n";
     EXPECT_EQ(harness.log_file_text(), expected);
     EXPECT_TRUE(std::filesystem::exists(logs_folder(harness) / "mirvo-0001.log"));
 }

@@ -18,7 +18,7 @@ int run_core(const char* command_line) {
     if (!pre_initialise()) {
         // The log is pointed to only when one was written (a failed binding comes
         // before the log opens); either way the start failed.
-        const bool log_written = !log_file_name().empty();
+        const bool log_written = log_is_open() && !log_file_name().empty();
         ShowPopup(MV_LEVEL_ERROR,
                   log_written ? "Failed to initialize the application. You can try the following: 1) "
                                 "Reboot your system, 2) Update your drivers, 3) Restart the "

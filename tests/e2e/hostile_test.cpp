@@ -160,6 +160,16 @@ class Child {
         }
     }
 
+    // A run a failed assertion left behind is ended, never left running.
+    ~Child() {
+        if (pid_ > 0 && !reaped_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
     pid_t pid() const { return pid_; }
 
     // Waits for the end of the process, killing it after `limit`.
@@ -175,6 +185,7 @@ class Child {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
+        reaped_ = true;
         run.seconds = std::chrono::duration<double>(Clock::now() - start_).count();
         run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
         run.errors = read_file(errors_path_);
@@ -184,6 +195,7 @@ class Child {
   private:
     fs::path errors_path_;
     pid_t pid_ = -1;
+    bool reaped_ = false;
     Clock::time_point start_;
 };
 

@@ -44,9 +44,13 @@ bool plain_library_name(const std::string& file_name, const char* kind) {
         return true;
     constexpr int32_t kNotFound = 126;
     runtime::Log(MV_LEVEL_ERROR, "[FATAL] %s Library not found or bad (error code %d).\n", kind, kNotFound);
-    runtime::report_start_problem(MV_LEVEL_ERROR, std::string(kind) + " Library name '" + file_name +
-                                                      "' refused: a library name is a plain file name, "
-                                                      "without '/', '\\' or '..'.");
+    // The renderer is tried twice at start-up; the reason is said once.
+    static std::string last_refused;
+    const std::string refused = std::string(kind) + " Library name '" + file_name + "'";
+    if (refused != last_refused)
+        runtime::report_start_problem(MV_LEVEL_ERROR, refused + " refused: a library name is a plain file "
+                                                                "name, without '/', '\\' or '..'.");
+    last_refused = refused;
     return false;
 }
 

@@ -27,9 +27,9 @@ std::string join_arguments(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    mirvo::host::start_signal_handling([](int signal) {
-        char line[96];
-        std::snprintf(line, sizeof line, "Signal %d a third time within 3 seconds: ending at once.", signal);
+    mirvo::host::start_signal_handling([](int signal, const char* why) {
+        char line[128];
+        std::snprintf(line, sizeof line, "Signal %d %s: ending at once.", signal, why);
         if (mirvo::runtime::log_is_open()) mirvo::runtime::record_last_line(line);
     });
     mirvo::host::LinuxHost host;

@@ -1,6 +1,6 @@
 /* hello: the sample Mirvo program. It draws a small animated scene with every kind of
    drawing the core offers (filled rectangles, lines, coloured triangles, alpha and
-   additive blending, nested transforms), moves a ship with the arrow keys and marks
+   additive blending, nested transforms), moves a ship with the arrow keys or the first gamepad and marks
    the mouse pointer. Command line "<frames> [<screenshot name>]": it quits after that
    many frames (runs for ever without a count) and, given a name such as
    "user://shots/frame.png", writes a screenshot of the last frame when it ends.
@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "hello_gamepad.h"
 #include "hello_sound.h"
 #include "hello_images.h"
 #include "mirvo/mirvo.h"
@@ -21,9 +22,9 @@
 #define SHIP_SPEED 180.0f /* canvas units a second */
 #define FIXED_STEP (1.0f / 60.0f)
 
-/* Virtual-key codes of the arrow keys, and the input values of the pointer's position. */
-enum { KEY_LEFT = 37, KEY_UP = 38, KEY_RIGHT = 39, KEY_DOWN = 40 };
-enum { POINTER_X = 504, POINTER_Y = 505 };
+/* The arrow keys, and the input values of the pointer's position (mirvo/keys.h). */
+enum { KEY_LEFT = MV_KEY_LEFT, KEY_UP = MV_KEY_UP, KEY_RIGHT = MV_KEY_RIGHT, KEY_DOWN = MV_KEY_DOWN };
+enum { POINTER_X = MV_MOUSE_X, POINTER_Y = MV_MOUSE_Y };
 
 /* hello_download.c: fetches a URL the game folder names, if any. */
 void hello_download_update(MirvoInterface* mv);
@@ -413,15 +414,18 @@ static void hello_update(float seconds) {
 /* Moves the world on by one frame. With a frame count the step is a fixed 1/60 s,
    so that the picture after N frames is always the same. */
 static void step(float seconds) {
-    const float dx = (float)(keys_held[2] - keys_held[0]);
-    const float dy = (float)(keys_held[3] - keys_held[1]);
+    float dx = (float)(keys_held[2] - keys_held[0]);
+    float dy = (float)(keys_held[3] - keys_held[1]);
     const float dt = frames_wanted > 0 ? FIXED_STEP : (seconds > 0.1f ? 0.1f : seconds);
+    hello_gamepad_steer(mv, &dx, &dy);
     clock_seconds += dt;
     ship_moving = dx != 0.0f || dy != 0.0f;
     if (ship_moving) {
+        /* Full speed at most; a thumb pushed part way moves slower. */
         const float length = sqrtf(dx * dx + dy * dy);
-        ship_x += SHIP_SPEED * dt * dx / length;
-        ship_y += SHIP_SPEED * dt * dy / length;
+        const float scale = length > 1.0f ? 1.0f / length : 1.0f;
+        ship_x += SHIP_SPEED * dt * dx * scale;
+        ship_y += SHIP_SPEED * dt * dy * scale;
         ship_heading = atan2f(dy, dx);
         if (ship_x < 12.0f) ship_x = 12.0f;
         if (ship_x > CANVAS_W - 12.0f) ship_x = CANVAS_W - 12.0f;

@@ -16,6 +16,14 @@ MV_STATIC_ASSERT(offsetof(Sound, source_path) < offsetof(Sound, imp_defaults) &&
                  "order");
 #endif
 
+/* The named input codes and argument values stand where the tables put them. */
+MV_STATIC_ASSERT(MV_GAMEPAD_CODE(1, MV_GAMEPAD_BUTTON_A) == 890, "pad 1's A");
+MV_STATIC_ASSERT(MV_GAMEPAD_CODE(3, MV_GAMEPAD_DPAD_UP) == 1002, "pad 3's d-pad up");
+MV_STATIC_ASSERT(MV_KEY_F1 + 9 == 121 && MV_KEY_A + 25 == 'Z', "F10, Z");
+MV_STATIC_ASSERT(MV_RAW_MOUSE_BUTTON(2, 1) == 571 && MV_MOUSE_BUTTON(2) == 512, "mouse rows");
+MV_STATIC_ASSERT(MV_CLEAR_RGB(0x12, 0x34, 0x56) == 0x123456u, "clear colour");
+MV_STATIC_ASSERT(MV_PATH_RESOURCES == 3 && MV_BLEND_PREMULTIPLIED == 4, "kinds and modes");
+
 /* A program written in C can fill its record and call through the table. */
 static bool8 check_init(void) { return 1; }
 

@@ -126,7 +126,15 @@ TEST(XmlReader, TokensAndBlocks) {
         {"attribute without '='",
          "<a b><c/>",
          {"(none)", "<c/>"},
-         {"print: MV_XMLReader Parsing Error1 at 5/9\n"}},
+         {"print: MV_XMLReader Parsing Error1 at 5/9\n",
+          "print: case.xml: the XML does not parse before line 1, column 6 (an attribute without '=' "
+          "or a value): that tag is skipped.\n"}},
+        {"attribute without '=' on a later line",
+         "<a/>\n  <b c>\n<d/>",
+         {"<a/>", "(none)", "<d/>"},
+         {"print: MV_XMLReader Parsing Error1 at 12/17\n",
+          "print: case.xml: the XML does not parse before line 2, column 8 (an attribute without '=' "
+          "or a value): that tag is skipped.\n"}},
         {"a tag with attributes as the last token gives none",
          R"(<a/><b c="1">)",
          {"<a/>", "(none)"},

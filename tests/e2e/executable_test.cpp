@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -83,25 +84,63 @@ TEST_F(Executable, MissingProgramLibraryEndsWithOne) {
         << result.errors;
 }
 
-struct BadProgram {
-    const char* library;
+// A failed start: the system's message, then our line saying what to fix, and a
+// non-zero exit code.
+struct FailedStart {
+    const char* name;
+    const char* library;  // the program library; null: none
+    std::string prog_xml; // empty: the fixture's
     int exit_code;
-    const char* message;
+    std::vector<std::string> said;  // in this order on standard error
 };
 
-TEST_F(Executable, BadProgramLibrariesGiveTheirMessageAndCode) {
-    const BadProgram cases[] = {
-        {PROG_NO_EXPORTS, 0, "Program library file bad: Interface not found."},
-        {PROG_REFUSES, 0, "Program library file bad: Program couldn't be created."},
-        {PROG_OLD_VERSION, 0, "Program library uses incompatible MIRVO interface (1225 instead of 1226)."},
-        {PROG_NULL_RECORD, 0, "Program library file bad: Program couldn't be created."},
+TEST_F(Executable, EveryFailedStartSaysWhatToFixAndEndsNonZero) {
+    const std::string game = (root_ / "game").string();
+    const FailedStart cases[] = {
+        {"no program library", nullptr, "", 1,
+         {"Could not locate Program library file.", "mirvo: cannot load the program library " + game +
+                                                        "/prog.so"}},
+        {"misspelled export", PROG_NO_EXPORTS, "", 1,
+         {"Program library file bad: Interface not found.",
+          "mirvo: " + game + "/prog.so exports no MV_GetProgramInterface",
+          "Failed to initialize the application. You can try the following: 1) Reboot your system, "
+          "2) Update your drivers, 3) Restart the application.\n"}},
+        {"program refuses", PROG_REFUSES, "", 1,
+         {"Program library file bad: Program couldn't be created.",
+          "mirvo: MV_GetProgramInterface of " + game + "/prog.so returned 0"}},
+        {"null record", PROG_NULL_RECORD, "", 1,
+         {"Program library file bad: Program couldn't be created.", "mirvo: MV_GetInterface of"}},
+        {"old interface", PROG_OLD_VERSION, "", 1,
+         {"Program library uses incompatible MIRVO interface (1225 instead of 1226).",
+          "mirvo: " + game + "/prog.so reports interface version 1225; this engine needs 1226"}},
+        {"no variant for the platform", PROG_FRAMES,
+         "<?xml version=\"1.0\"?>\n<prog>\n<array id=\"VARIANTS\">\n"
+         "  <node id=\"linux\" renderer_implementation=\"ri_soft\"/>\n"
+         "  <node id=\"WINDOWS\" renderer_implementation=\"ri_soft\"/>\n</array>\n</prog>\n",
+         255,
+         {"mirvo: prog.xml has no build variant 'LINUX/LARGE' or 'LINUX' (array VARIANTS): the game "
+          "cannot start. " + game + "/prog.xml holds the variant ids \"linux\", \"WINDOWS\"; ids are "
+          "case-sensitive"}},
+        {"renderer missing", PROG_FRAMES,
+         "<?xml version=\"1.0\"?>\n<prog>\n<array id=\"VARIANTS\">\n"
+         "  <node id=\"LINUX\" renderer_implementation=\"ri_none\"/>\n</array>\n</prog>\n",
+         1, {"Core initialization failed."}},
     };
-    for (const BadProgram& c : cases) {
+    for (const FailedStart& c : cases) {
+        SCOPED_TRACE(c.name);
         fs::remove(root_ / "game" / "prog.so");
-        install_program(c.library);
+        if (c.library != nullptr) install_program(c.library);
+        fs::remove(root_ / "game" / "prog.xml");
+        if (c.prog_xml.empty()) fs::copy_file(PROG_XML, root_ / "game" / "prog.xml");
+        else std::ofstream(root_ / "game" / "prog.xml") << c.prog_xml;
         RunResult result = run();
-        EXPECT_EQ(result.exit_code, c.exit_code) << c.library << "\n" << result.errors;
-        EXPECT_NE(result.errors.find(c.message), std::string::npos) << result.errors;
+        EXPECT_EQ(result.exit_code, c.exit_code) << result.errors;
+        size_t at = 0;
+        for (const std::string& text : c.said) {
+            at = result.errors.find(text, at);
+            EXPECT_NE(at, std::string::npos) << text << "\n---\n" << result.errors;
+            if (at == std::string::npos) break;
+        }
     }
 }
 

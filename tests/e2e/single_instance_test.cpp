@@ -116,4 +116,62 @@ TEST(SingleInstance, SecondProcessFindsTheFirstWindowAndEnds) {
     fs::remove_all(root);
 }
 
+// A report raised at the end of every frame opens its box once and is only logged
+// after that; a termination signal while that box waits ends the process, the log
+// already written. Where SDL cannot show a box on the display (no fonts), boxes are
+// written to standard error instead: then only the once-a-run rule is checked.
+TEST(MessageBoxes, AReportEveryFrameIsBoxedOnceAndASignalEndsAnOpenBox) {
+    if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    XDisplay display;
+    ASSERT_FALSE(display.name().empty()) << "no X display could be started";
+
+    fs::path root = fs::temp_directory_path() / ("mirvo-box-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "game" / "core");
+    fs::create_directories(root / "run");
+    fs::permissions(root / "run", fs::perms::owner_all);
+    fs::copy_file(MIRVO_EXE, root / "game" / "mirvo");
+    fs::copy_file(PROG_LEFTOVER, root / "game" / "prog.so");
+    fs::copy_file(RI_SOFT, root / "game" / "core" / "ri_soft.so");
+    std::ofstream(root / "game" / "prog.xml")
+        << "<?xml version=\"1.0\"?>\n<prog>\n<array id=\"PARAMETERS\">\n"
+           "  <node id=\"DEVELOPER\" developer_mode=\"1\" console=\"1\" logging=\"1\"/>\n</array>\n"
+           "<array id=\"VARIANTS\">\n  <node id=\"LINUX\" renderer_implementation=\"ri_soft\" "
+           "sound_implementation=\"\"/>\n</array>\n</prog>\n";
+    const std::vector<std::string> environment = {
+        "DISPLAY=" + display.name(), "HOME=" + root.string(), "XDG_DATA_HOME=" + (root / "data").string(),
+        "XDG_RUNTIME_DIR=" + (root / "run").string(),
+        "LSAN_OPTIONS=suppressions=" MIRVO_LSAN_SUPPRESSIONS};
+    const fs::path log = root / "data" / "Mirvo_Tests" / "E2E_Leftover" / "logs" / "mirvo-0001.log";
+    const std::string report = "Transform stack is not empty at frame end: there are 1 more";
+    auto count = [](const std::string& text, const std::string& part) {
+        int n = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    };
+
+    pid_t game = spawn({(root / "game" / "mirvo").string()}, environment, (root / "output.txt").string());
+    ASSERT_GT(game, 0);
+    const bool reported = wait_until([&] { return count(read_file(log), report) >= 3; }, 20000ms);
+    const bool box_written = read_file(root / "output.txt").find("[E2E Leftover Warning]") != std::string::npos;
+    std::this_thread::sleep_for(300ms);
+    ::kill(game, SIGTERM);
+    const int code = wait_for(game, 10000ms);
+    const std::string output = read_file(root / "output.txt");
+    const std::string text = read_file(log);
+    if (box_written) {
+        ASSERT_TRUE(reported) << output;
+        EXPECT_EQ(count(output, "[E2E Leftover Warning] " + report), 1) << output;
+        EXPECT_EQ(count(text, "[POPUP] " + report), 1) << text;
+        EXPECT_EQ(code, 0) << "the close request ends the run\n" << output;
+    } else {
+        // The box is open on the display: the frames wait for it.
+        EXPECT_NE(code, -1000) << "the process hung on its box\n" << output;
+        EXPECT_NE(output.find("while a message box was open; ending at once"), std::string::npos) << output;
+        EXPECT_NE(text.find("Signal 15 while a message box was open: ending at once."), std::string::npos)
+            << text;
+    }
+    fs::remove_all(root);
+}
+
 }  // namespace

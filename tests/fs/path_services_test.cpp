@@ -93,19 +93,22 @@ TEST(GetPathEx, WritesAtMostTheBufferSizeWithItsZero) {
     EXPECT_EQ(std::string(buffer + 8, 4), "####") << "nothing written past the size";
 }
 
-TEST(CreateDir, CreatesEveryFolderAlongTheNameAndReturnsFalse) {
+TEST(CreateDir, CreatesEveryFolderAlongTheNameAndAnswersWhetherTheFolderIsThere) {
     CoreHarness harness;
     harness.boot.developer_mode = true;
     harness.frames = 1;
     std::vector<int> results;
     harness.on_init = [&] {
         results.push_back(harness.mv()->CreateDir("user://a/b/c"));
+        results.push_back(harness.mv()->CreateDir("user://a/b/c"));  // there already
+        write_file(user_folder(harness) / "file", "x");
+        results.push_back(harness.mv()->CreateDir("user://file/below"));  // a file in the way
         results.push_back(harness.mv()->CreateDir("ui/relative"));
         results.push_back(harness.mv()->CreateDir("user://../escaped"));
         return true;
     };
     ASSERT_EQ(harness.run(), 0);
-    EXPECT_EQ(results, (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(results, (std::vector<int>{1, 1, 0, 0, 0}));
     EXPECT_TRUE(stdfs::is_directory(user_folder(harness) / "a" / "b" / "c"));
     EXPECT_TRUE(harness.logged("Creating Directory: 'user://a/b/c'.."));
     EXPECT_TRUE(harness.logged("Creating Directory: 'ui/relative'.."));

@@ -89,7 +89,7 @@ void write_file(const std::string& path, const std::string& content) {
 // end is not tried here (it ends the process), see tests/e2e/signals_test.cpp.
 void handle_signals_once() {
     static const bool started = [] {
-        start_signal_handling([](int) {});
+        start_signal_handling([](int, const char*) {});
         return true;
     }();
     (void)started;

@@ -298,6 +298,28 @@ TEST(SoundLibrary, StartsWithTheCoreContextAndAppliedParametersAndIsUnloadedAtSh
     EXPECT_EQ(platform::sound_imp(), platform::null_sound_imp()) << "the null one after unloading";
 }
 
+TEST(SoundLibrary, AnEmptyNameMeansNoSoundLibraryAndOneInfoLine) {
+    CoreHarness harness;
+    harness.prog_xml =
+        "<?xml version=\"1.0\"?>\n<prog>\n<array id=\"PARAMETERS\">\n"
+        "  <node id=\"DEVELOPER\" console=\"1\" logging=\"1\" logging_verbose_level=\"INFO\"/>\n</array>\n"
+        "<array id=\"VARIANTS\">\n"
+        "  <node id=\"LINUX/LARGE\" renderer_implementation=\"ri_d3d8\" sound_implementation=\"\"/>\n"
+        "  <node id=\"WINDOWS\" renderer_implementation=\"ri_d3d8\" sound_implementation=\"\"/>\n"
+        "</array>\n</prog>\n";
+    Snapshot at_init = run_core(harness).at_init;
+    EXPECT_EQ(at_init.sound, platform::null_sound_imp());
+    const std::vector<std::string> texts = harness.log_texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(),
+                         "No sound library named (sound_implementation is empty): Null Sound "
+                         "Implementation in use."),
+              1);
+    for (const std::string& text : texts) {
+        EXPECT_EQ(text.find("SoundImp Library"), std::string::npos) << text;
+        EXPECT_EQ(text.find("No Sound Implementation available."), std::string::npos) << text;
+    }
+}
+
 TEST(SoundLibrary, TheNullImplementationLoadsEverythingAndPlaysNothing) {
     SoundImp* null_sound = platform::null_sound_imp();
     const SoundImpOps& ops = *null_sound->ops;

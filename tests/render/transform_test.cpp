@@ -91,6 +91,34 @@ TEST(Transforms, PoppingAnEmptyStackAndLeavingEntriesAreReported) {
                            "mv->PushTransform calls than mv->PopTransform calls."));
 }
 
+TEST(Transforms, ALeftoverEveryFrameIsBoxedOnceThenLoggedAndEveryFrameStartsFromItsBase) {
+    const std::string text =
+        "Transform stack is not empty at frame end: there are 1 more mv->PushTransform calls "
+        "than mv->PopTransform calls.";
+    DrawRun run;
+    std::vector<Matrix> starts;
+    std::vector<int32_t> depths;
+    const Matrix move = translate(5, 0);
+    run.run([&](int frame) {
+        MirvoInterface& mv = *run.harness.mv();
+        Matrix start{};
+        mv.GetTransform(&start);
+        starts.push_back(start);
+        depths.push_back(mv.PushTransform(&move));  // never popped
+        return frame < 2;
+    });
+    ASSERT_EQ(starts.size(), 3u);
+    EXPECT_EQ(depths, (std::vector<int32_t>{2, 2, 2})) << "the base and this frame's push";
+    EXPECT_TRUE(same(starts[2], starts[0])) << "no leftover under the third frame's base";
+    int boxes = 0;
+    for (const auto& box : run.harness.host.boxes()) boxes += box.text.find("Transform stack") == 0;
+    EXPECT_EQ(boxes, 1);
+    EXPECT_TRUE(run.popped(text));
+    const std::vector<std::string> texts = run.harness.log_texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "[POPUP] " + text), 1);
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), text), 2) << "the later frames log it";
+}
+
 TEST(Viewport, ProgramRectanglesAreZoomedExceptTheWholeBackBuffer) {
     struct Case {
         const char* name;

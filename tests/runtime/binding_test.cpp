@@ -65,24 +65,25 @@ struct FailureCase {
 };
 
 TEST(Binding, FailuresShowTheirMessageAndEndWithTheirCode) {
+    // No log file is written before the program is bound, so the box points to none.
     const char* kFailed =
         "Failed to initialize the application. You can try the following: 1) Reboot your system, "
-        "2) Update your drivers, 3) Restart the application.\n\nSee generated log for details.";
+        "2) Update your drivers, 3) Restart the application.";
     const FailureCase cases[] = {
         {"missing library", {}, false, 1,
          "Could not locate Program library file. Please download and install the application again.", 0},
-        {"no exports", {{"SomethingElse", reinterpret_cast<void*>(&null_interface)}}, true, 0,
+        {"no exports", {{"SomethingElse", reinterpret_cast<void*>(&null_interface)}}, true, 1,
          "Program library file bad: Interface not found. Please download and install the "
          "application again.", 1},
         {"program refuses", {{"MV_GetProgramInterface", reinterpret_cast<void*>(&refusing_program)}},
-         true, 0,
+         true, 1,
          "Program library file bad: Program couldn't be created. Please download and install the "
          "application again.", 0},
-        {"null record", {{"MV_GetInterface", reinterpret_cast<void*>(&null_interface)}}, true, 0,
+        {"null record", {{"MV_GetInterface", reinterpret_cast<void*>(&null_interface)}}, true, 1,
          "Program library file bad: Program couldn't be created. Please download and install the "
          "application again.", 0},
         {"old interface", {{"MV_GetProgramInterface", reinterpret_cast<void*>(&old_version_program)}},
-         true, 0,
+         true, 1,
          "Program library uses incompatible MIRVO interface (1225 instead of 1226). This program "
          "cannot run.\n\nUpdate your headers in <this app>/src/include from MIRVO/src/include and "
          "rebuild your binaries.", 1},
@@ -97,7 +98,8 @@ TEST(Binding, FailuresShowTheirMessageAndEndWithTheirCode) {
         EXPECT_EQ(boxes[0].text, c.box_text) << c.name;
         EXPECT_EQ(boxes[0].title.rfind("MIRVO", 0), 0u) << c.name;
         // Binding failures (not the two that end the process) end pre-initialisation.
-        bool ends_process = c.exit_code == 1 || std::string(c.name) == "old interface";
+        const std::string name = c.name;
+        bool ends_process = name == "missing library" || name == "old interface";
         if (!ends_process) {
             ASSERT_EQ(boxes.size(), 2u) << c.name;
             EXPECT_EQ(boxes[1].text, kFailed) << c.name;
@@ -106,6 +108,32 @@ TEST(Binding, FailuresShowTheirMessageAndEndWithTheirCode) {
         }
         EXPECT_EQ(harness.host.unload_count(), c.unloads) << c.name;
         EXPECT_EQ(harness.frames_rendered, 0) << c.name;
+    }
+}
+
+TEST(Binding, NullCallbacksAreNotCalledAndANullInitSucceeds) {
+    const struct {
+        const char* name;
+        void (*clear)(ProgramInterface&);
+    } cases[] = {
+        {"init", [](ProgramInterface& p) { p.init = nullptr; }},
+        {"update", [](ProgramInterface& p) { p.update = nullptr; }},
+        {"exit", [](ProgramInterface& p) { p.exit = nullptr; }},
+        {"event", [](ProgramInterface& p) { p.event = nullptr; }},
+        {"all but render", [](ProgramInterface& p) {
+             p.init = nullptr;
+             p.update = nullptr;
+             p.exit = nullptr;
+             p.event = nullptr;
+         }},
+    };
+    for (const auto& c : cases) {
+        CoreHarness harness;
+        harness.frames = 2;
+        harness.configure = c.clear;
+        EXPECT_EQ(harness.run(), 0) << c.name;
+        EXPECT_EQ(harness.frames_rendered, 2) << c.name;
+        EXPECT_FALSE(harness.logged("Program initialization failed.")) << c.name;
     }
 }
 

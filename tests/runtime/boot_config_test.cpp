@@ -134,6 +134,9 @@ TEST(BootConfiguration, FilesGiveTheirSettings) {
              EXPECT_EQ(s.boot.renderer_library, "ri_d3d8.dll");
              EXPECT_EQ(s.boot.sound_library, "si_x.dll");
          }},
+        {"an empty sound_implementation names no library",
+         prog_xml("", "", linux_variant("sound_implementation=\"\"")),
+         [](const Settings& s) { EXPECT_EQ(s.boot.sound_library, ""); }},
         {"identity from the application, then the variant",
          prog_xml("name=\"Base Name\" version=\"2.0\"", "", linux_variant("name=\"Variant Name\"")),
          [](const Settings& s) { EXPECT_EQ(s.title, "Variant Name"); }},

@@ -69,6 +69,7 @@ TEST(LogFile, ShortRunIsWrittenByteForByte) {
         "0031: [03:04.05] Renderer Initialization done.\n"
         "0032: [03:04.05] SoundImp Library: 'si_ramp.dll'\n"
         "0033: [03:04.05] [FATAL] SoundImp Library not found or bad (error code 126).\n"
+        // The loader's own reason, with the path it tried.
         "0034: [03:04.05] " + (harness.folder / "res" / "si_ramp.so").string() +
             ": cannot open shared object file: No such file or directory\n"
         "0035: [03:04.05] No Sound Implementation available.\n"

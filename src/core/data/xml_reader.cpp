@@ -268,6 +268,24 @@ bool MV_XMLReader::accept_text() {
     return true;
 }
 
+// Says where the reading stopped as a line and column (both from 1), so the author
+// finds the place without counting bytes.
+void MV_XMLReader::report_where_parsing_stopped() const {
+    int32_t line = 1, column = 1;
+    const int32_t stop = cursor() < length_ ? cursor() : length_;
+    for (int32_t i = 0; i < stop; ++i) {
+        if (text_[static_cast<size_t>(i)] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    report_print_problem("%s: the XML does not parse before line %d, column %d (an attribute without "
+                         "'=' or a value): that tag is skipped.\n",
+                         file_name_.c_str(), line, column);
+}
+
 const XmlBlock* MV_XMLReader::next_block() {
     if (!loaded_ || at_end()) return nullptr;
     if (!tokenizer_.scan()) return nullptr;
@@ -321,6 +339,7 @@ const XmlBlock* MV_XMLReader::parse_tag(char* token, int32_t n) {
         const int32_t equals = find_in_token(token, at, n, '=');
         if (equals >= n) {
             report_print_problem("MV_XMLReader Parsing Error1 at %d/%d\n", cursor(), length_);
+            report_where_parsing_stopped();
             return nullptr;
         }
         const char* pair_name = token + at;

@@ -54,6 +54,7 @@ class MV_XMLReader {
     bool read_direct(const char* path);
     bool accept_text();
     const XmlBlock* parse_tag(char* token, int32_t n);
+    void report_where_parsing_stopped() const;
 
     std::string file_name_;
     std::vector<char> text_;  // the file and a zero byte

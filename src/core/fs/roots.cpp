@@ -112,7 +112,10 @@ bool8 CreateDir(const char* name) {
     }
     runtime::Log(MV_LEVEL_SYSTEM, "Creating Directory: '%s'..\n", name);
     create_folders(name);
-    return 0;
+    // True when the folder is there afterwards, made now or before.
+    const std::string path = host_path(name);
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_directory(path, error) ? 1 : 0;
 }
 
 bool8 DeleteFile(const char* name) {

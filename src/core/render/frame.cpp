@@ -31,6 +31,26 @@ namespace mirvo::render {
 namespace {
 
 int32_t g_eye = 0;
+bool g_leftovers_shown = false;  // the leftover transforms' box, once a run
+
+// Transforms the program pushed and did not pop this frame. The report's box is
+// shown once a run (a frame that leaves one behind usually does so every frame);
+// later frames log it. The leftovers are then dropped, so every frame starts from
+// its base transform alone and each report counts that frame's own leftovers.
+void report_leftover_transforms() {
+    const int32_t leftovers = transform_depth();
+    if (leftovers <= 0) return;
+    const char* format =
+        "Transform stack is not empty at frame end: there are %d more mv->PushTransform calls "
+        "than mv->PopTransform calls.";
+    if (!g_leftovers_shown) {
+        runtime::Popup(MV_LEVEL_WARNING, format, leftovers);
+        g_leftovers_shown = runtime::program() != nullptr && runtime::program()->developer_mode;
+    } else {
+        runtime::Log(MV_LEVEL_WARNING, format, leftovers);
+    }
+    reset_transforms();
+}
 
 // The colour goes through the table: its packing follows the bound renderer.
 void set_colour(float red, float green, float blue) {
@@ -164,6 +184,7 @@ int32_t current_eye() {
 }
 void reset_frame_state() {
     g_eye = 0;
+    g_leftovers_shown = false;
 }
 
 float orientation_angle(int32_t orientation) {
@@ -231,11 +252,7 @@ void MVI_Frame(int32_t elapsed_ms) {
     }
     runtime::UpdateScreenScaling();
     runtime::show_pending_popups();
-    if (transform_depth() > 0)
-        runtime::Popup(MV_LEVEL_WARNING,
-                       "Transform stack is not empty at frame end: there are %d more "
-                       "mv->PushTransform calls than mv->PopTransform calls.",
-                       transform_depth());
+    report_leftover_transforms();
     services::leave_core_lock(MV_LOCK_MAIN_LOOP);
 }
 

@@ -16,6 +16,7 @@
 #include "data/data_messages.h"
 #include "data/dataman.h"
 #include "fs/open_files.h"
+#include "fs/roots.h"
 #include "host/host.h"
 #include "mirvo/levels.h"
 #include "platform/implementation_libraries.h"
@@ -23,6 +24,7 @@
 #include "runtime/boot_config_state.h"
 #include "runtime/core_state.h"
 #include "runtime/log.h"
+#include "runtime/start_advice.h"
 #include "services/language.h"
 
 namespace mirvo::runtime {
@@ -299,7 +301,9 @@ void read_variant(const DatamanNode* variant) {
         sound_package(variant, "sound_fx_format", "data-sfx-", formats.effects, "sound effect");
 
     if (const char* v = data::GetParam(variant, "addon_packages")) boot_state().package_lists[1] = v;
-    if (const char* v = data::GetParam(variant, "sound_implementation")) boot.sound_library = library_name(v);
+    // An empty name asks for no sound library at all.
+    if (const char* v = data::GetParam(variant, "sound_implementation"))
+        boot.sound_library = *v != '\0' ? library_name(v) : std::string();
     if (const char* v = data::GetParam(variant, "manifest")) load_manifests(v);
 }
 
@@ -350,11 +354,21 @@ bool read_boot_configuration() {
               "No build variant found for current platform id '%s'.\n\nUse force_variant to use another "
               "platform for development purposes.",
               platform.c_str());
-        // The popup shows in developer mode only; the reason for ending is said anyway.
+        // The popup shows in developer mode only; the reason for ending is said anyway,
+        // with what the file holds and how to fix it.
         const std::string keys = first_key == platform ? "'" + platform + "'"
                                                        : "'" + first_key + "' or '" + platform + "'";
+        std::string ids;
+        for (int32_t i = 0; i < data::GetItemCount(variants); ++i) {
+            const DatamanNode* node = data::GetItem(variants, i);
+            ids += std::string(ids.empty() ? "\"" : ", \"") + (node->id != nullptr ? node->id : "") + "\"";
+        }
         report_start_problem(MV_LEVEL_ERROR,
-                             "prog.xml has no build variant " + keys + " (array VARIANTS): the game cannot start.");
+                             "prog.xml has no build variant " + keys + " (array VARIANTS): the game cannot start. " +
+                                 fs::host_path("res://prog.xml") + " holds the variant ids " +
+                                 (ids.empty() ? std::string("none") : ids) +
+                                 "; ids are case-sensitive: add <node id=\"" + platform +
+                                 "\" renderer_implementation=\"ri_soft\" ... />.");
         host::current().exit_process(-1);
     }
     state.boot.variant_name = variant->id;

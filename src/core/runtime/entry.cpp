@@ -16,11 +16,17 @@ int run_core(const char* command_line) {
     std::string line = command_line != nullptr ? command_line : "";
     core().command_line = line;
     if (!pre_initialise()) {
+        // The log is pointed to only when one was written (a failed binding comes
+        // before the log opens); either way the start failed.
+        const bool log_written = log_is_open() && !log_file_name().empty();
         ShowPopup(MV_LEVEL_ERROR,
-                  "Failed to initialize the application. You can try the following: 1) Reboot "
-                  "your system, 2) Update your drivers, 3) Restart the application.\n\nSee "
-                  "generated log for details.");
-        return 0;
+                  log_written ? "Failed to initialize the application. You can try the following: 1) "
+                                "Reboot your system, 2) Update your drivers, 3) Restart the "
+                                "application.\n\nSee generated log for details."
+                              : "Failed to initialize the application. You can try the following: 1) "
+                                "Reboot your system, 2) Update your drivers, 3) Restart the "
+                                "application.");
+        return 1;
     }
     return main_routine();
 }

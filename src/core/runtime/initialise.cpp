@@ -53,6 +53,9 @@ bool initialise() {
 
     if (state.applied_parameters.no_sound) {
         Log(MV_LEVEL_SYSTEM, "Sounds disabled. Null Sound Implementation in use.");
+    } else if (state.boot.sound_library.empty()) {
+        Log(MV_LEVEL_INFO, "No sound library named (sound_implementation is empty): Null Sound "
+                           "Implementation in use.");
     } else if (platform::start_sound_library()) {
         Log(MV_LEVEL_SYSTEM, "SoundImp initialized.");
     } else {
@@ -64,7 +67,8 @@ bool initialise() {
     state.reference_counting = prog->reference_counting != 0;
 
     Print("Initializing Program '%s'..", prog->title);
-    if (prog->init != nullptr && prog->init()) {
+    // A program without an init callback has nothing to set up: that is success.
+    if (prog->init == nullptr || prog->init()) {
         state.program_initialised = true;
     } else {
         Popup(MV_LEVEL_ERROR, "Program initialization failed.");

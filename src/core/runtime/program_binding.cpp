@@ -15,6 +15,7 @@
 #include "runtime/interface_table.h"
 #include "runtime/log.h"
 #include "runtime/resolution.h"
+#include "runtime/start_advice.h"
 
 namespace mirvo::runtime {
 
@@ -38,10 +39,14 @@ bool bind_program() {
     host::Host& host = host::current();
     g_library = host.load_library("prog.dll");
     if (g_library == nullptr) {
-        platform::report_loader_error(host.last_library_error());
+        // The loader's reason follows the message, in the line that says what to fix.
+        const std::string reason = host.last_library_error();
         ShowPopup(MV_LEVEL_INFO,
                   "Could not locate Program library file. Please download and install the "
                   "application again.");
+        Advise("cannot load the program library %s: %s. Build the game as a shared library "
+               "named prog.so beside the executable.",
+               program_library_path().c_str(), reason.empty() ? "not found" : reason.c_str());
         host.exit_process(1);
     }
 
@@ -53,6 +58,8 @@ bool bind_program() {
             ShowPopup(MV_LEVEL_ERROR,
                       "Program library file bad: Program couldn't be created. Please download and "
                       "install the application again.");
+            Advise("MV_GetProgramInterface of %s returned 0: it must fill the record and return 1.",
+                   program_library_path().c_str());
             return false;
         }
         record = &g_record;
@@ -63,12 +70,18 @@ bool bind_program() {
             ShowPopup(MV_LEVEL_ERROR,
                       "Program library file bad: Program couldn't be created. Please download and "
                       "install the application again.");
+            Advise("MV_GetInterface of %s returned null: it must return the program's record.",
+                   program_library_path().c_str());
             return false;
         }
     } else {
         ShowPopup(MV_LEVEL_ERROR,
                   "Program library file bad: Interface not found. Please download and install the "
                   "application again.");
+        Advise("%s exports no MV_GetProgramInterface (looked for MV_GetProgramInterface, then "
+               "MV_GetInterface): define MV_EXPORT bool8 MV_GetProgramInterface(ProgramInterface*, "
+               "int32_t) and check its spelling.",
+               program_library_path().c_str());
         host.unload_library(g_library);
         g_library = nullptr;
         return false;
@@ -89,7 +102,10 @@ bool bind_program() {
                       "MIRVO/src/include and rebuild your binaries.",
                       version, MV_API_VERSION);
         ShowPopup(MV_LEVEL_ERROR, text);
-        host.exit_process(0);
+        Advise("%s reports interface version %d; this engine needs %d: set api_version to "
+               "MV_API_VERSION and rebuild against this engine's include/mirvo headers.",
+               program_library_path().c_str(), version, MV_API_VERSION);
+        host.exit_process(1);
     }
 
     bind_record(record);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/linux/linux_host.h"
+#include "host/linux/signals.h"
 
 namespace mirvo::host {
 
@@ -51,6 +52,15 @@ BoxAnswer write_box(const std::string& title, const std::string& text,
     return buttons.front().answer;
 }
 
+// Marks a box as open for the signal handling while it waits for its answer.
+class OpenBox {
+public:
+    OpenBox() { set_message_box_open(true); }
+    ~OpenBox() { set_message_box_open(false); }
+    OpenBox(const OpenBox&) = delete;
+    OpenBox& operator=(const OpenBox&) = delete;
+};
+
 }  // namespace
 
 bool LinuxHost::interactive() const {
@@ -87,7 +97,12 @@ BoxAnswer LinuxHost::message_box(const std::string& title, const std::string& te
     box.buttons = data.data();
 
     int pressed = -1;
-    if (SDL_ShowMessageBox(&box, &pressed) != 0) return write_box(title, text, choices);
+    int shown;
+    {
+        OpenBox open;
+        shown = SDL_ShowMessageBox(&box, &pressed);
+    }
+    if (shown != 0) return write_box(title, text, choices);
     // Closing the box without a button (-1) counts as Escape.
     if (pressed < 0 || static_cast<size_t>(pressed) >= choices.size())
         return choices[escape].answer;

@@ -25,6 +25,7 @@ constexpr int64_t kForcedEndWindowMs = 3000;
 constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 std::atomic<int32_t> g_close_requests{0};
+std::atomic<int32_t> g_boxes_open{0};
 ForcedEndHook* g_before_forced_end = nullptr;  // set once, before the thread starts
 int g_pipe[2] = {-1, -1};
 
@@ -69,9 +70,16 @@ void wait_for_signals() {
             return;
         }
         const int signal = number;
+        if (g_boxes_open.load() > 0) {
+            std::fprintf(stderr, "mirvo: signal %d while a message box was open; ending at once\n", signal);
+            if (g_before_forced_end != nullptr && *g_before_forced_end)
+                (*g_before_forced_end)(signal, "while a message box was open");
+            end_with_signal(signal);
+        }
         if (times.third_within(steady_ms())) {
             std::fprintf(stderr, "mirvo: signal %d a third time within 3 seconds; ending at once\n", signal);
-            if (g_before_forced_end != nullptr && *g_before_forced_end) (*g_before_forced_end)(signal);
+            if (g_before_forced_end != nullptr && *g_before_forced_end)
+                (*g_before_forced_end)(signal, "a third time within 3 seconds");
             end_with_signal(signal);
         }
         g_close_requests.fetch_add(1, std::memory_order_relaxed);
@@ -110,5 +118,7 @@ void start_signal_handling(ForcedEndHook before_forced_end) {
 int32_t take_close_requests() { return g_close_requests.exchange(0, std::memory_order_relaxed); }
 
 bool close_requests_waiting() { return g_close_requests.load(std::memory_order_relaxed) > 0; }
+
+void set_message_box_open(bool open) { g_boxes_open.fetch_add(open ? 1 : -1); }
 
 }  // namespace mirvo::host

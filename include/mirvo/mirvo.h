@@ -8,6 +8,7 @@
 #include "desktop.h"
 #include "event.h"
 #include "file.h"
+#include "font.h"
 #include "interface.h"
 #include "levels.h"
 #include "program.h"

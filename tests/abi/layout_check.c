@@ -33,3 +33,11 @@ MV_STATIC_ASSERT(offsetof(Bitmap, lock) % 8 == 0 && offsetof(Bitmap, pixels) % 8
 MV_STATIC_ASSERT(offsetof(Bitmap, frame_rate) < offsetof(Bitmap, hw), "order");
 MV_STATIC_ASSERT(offsetof(BitmapHardwareData, renderer_data) % 8 == 0, "aligned handle");
 #endif
+
+#if !MV_LAYOUT_32
+MV_STATIC_ASSERT(offsetof(Glyph, advance) < offsetof(Glyph, kerning), "order");
+MV_STATIC_ASSERT(offsetof(Glyph, kerning) % 8 == 0 && offsetof(Glyph, image) % 8 == 0, "aligned");
+MV_STATIC_ASSERT(offsetof(Font, utf8) < offsetof(Font, base), "order");
+MV_STATIC_ASSERT(offsetof(Font, glyph_count) < offsetof(Font, atlas), "order");
+MV_STATIC_ASSERT(offsetof(Font, atlas) < offsetof(Font, scale), "order");
+#endif

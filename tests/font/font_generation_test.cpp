@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -75,10 +76,12 @@ void expect_same_font(const Font& a, const Font& b) {
         ASSERT_EQ(x.advance, y.advance);
         ASSERT_EQ(x.image.width, y.image.width);
         ASSERT_EQ(x.image.height, y.image.height);
-        if (x.kerning != nullptr)
+        if (x.kerning != nullptr) {
             ASSERT_EQ(0, std::memcmp(x.kerning, y.kerning, size_t(a.glyph_count))) << "glyph " << i;
-        if (x.image.pixels != nullptr)
+        }
+        if (x.image.pixels != nullptr) {
             ASSERT_EQ(0, std::memcmp(x.image.pixels, y.image.pixels, size_t(x.image.width) * x.image.height * 4));
+        }
     }
 }
 
@@ -163,7 +166,9 @@ TEST(FontGeneration, AStringsFileGivesExactlyItsCharacters) {
     std::set<int32_t> got;
     for (int32_t i = 0; i < made.glyph_count; ++i) {
         got.insert(made.glyphs[i].id);
-        if (i > 0) EXPECT_LT(made.glyphs[i - 1].id, made.glyphs[i].id) << "in code point order";
+        if (i > 0) {
+            EXPECT_LT(made.glyphs[i - 1].id, made.glyphs[i].id) << "in code point order";
+        }
         EXPECT_EQ(made.glyphs[i].kerning, nullptr) << "UTF-8 fonts have no kerning rows";
     }
     EXPECT_EQ(got, want);
@@ -186,6 +191,8 @@ TEST(FontGeneration, BadDescriptionsSayWhyAndLeaveNoFile) {
          "Array 'settings' is missing or has bad parms"},
         {"missing font file", description("ttf=\"res://nothing.ttf\""), "FT_New_Face error"},
         {"broken font file", description("ttf=\"res://broken.ttf\""), "FT_New_Face error"},
+        {"path leaving the game folders", description("ttf=\"res://../sans.ttf\""),
+         "Unable to find font source file res://../sans.ttf"},
         {"pixel size 0", description("ttf=\"res://sans.ttf\" size_px=\"0\""), "pixel size 0 is outside 1 to 2048"},
         {"pixel size 10000", description("ttf=\"res://sans.ttf\" size_px=\"10000\""),
          "pixel size 10000 is outside 1 to 2048"},

@@ -1,7 +1,8 @@
 // Fonts made from their description on a running core: outline fonts of the shared
 // test data rendered at a pixel size, saved and read back field by field; kerning
 // of pairs that plainly overlap; a UTF-8 font of exactly the characters of a
-// strings file; and descriptions naming missing or broken files or a bad size.
+// strings file; a glyph strip cut into its blocks; and descriptions naming missing
+// or broken files, a bad size or more glyphs than the strip holds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -213,6 +214,88 @@ TEST(FontGeneration, BadDescriptionsSayWhyAndLeaveNoFile) {
         EXPECT_TRUE(run.box_contains(c.message));
         EXPECT_FALSE(stdfs::exists(run.harness.folder / "res" / "bad.mft"));
     }
+}
+
+}  // namespace
+}  // namespace mirvo::test
+
+namespace mirvo::test {
+namespace {
+
+// A 32-bit top-down TGA of 12 x 5 pixels: '#' white and opaque, '.' transparent.
+std::string strip_tga(const std::vector<std::string>& rows) {
+    std::string out(18, '\0');
+    out[2] = 2;
+    out[12] = char(rows[0].size());
+    out[14] = char(rows.size());
+    out[16] = 32;
+    out[17] = 0x28;
+    for (const auto& row : rows)
+        for (char c : row) out += c == '#' ? std::string("\xFF\xFF\xFF\xFF", 4) : std::string(4, '\0');
+    return out;
+}
+
+const std::vector<std::string> kStrip = {
+    // '!'  '"' (two blocks)  'A'
+    "...#.#.###..",
+    "##.#.#.#.#..",
+    "##.....###..",
+    "##.....#.#..",
+    ".......#.#..",
+};
+
+std::string strip_description(const std::string& extra_glyph) {
+    return "<?xml version=\"1.0\"?>\n<root>\n<array id=\"settings\">\n <node id=\"INPUT\" bitmap=\"strip.tga\"/>\n"
+           "</array>\n<array id=\"glyphs\">\n <node id=\"33\"/>\n <node id=\"34\" span=\"2\"/>\n"
+           " <node id=\"32\" span=\"0\" spacing=\"3\"/>\n <node id=\"65\" spacing=\"1\" tags=\"X DISABLE_AUTOKERN\"/>\n" +
+           extra_glyph + "</array>\n</root>\n";
+}
+
+TEST(FontGeneration, AGlyphStripIsCutIntoItsBlocks) {
+    OwnedFont made;
+    bool generated = false;
+    GenerationRun run([&] {
+        made.name = strdup("res://strip.mft");
+        generated = font::generate_font_from_source(&made, 1.0);
+    });
+    run.write("strip.tga", strip_tga(kStrip));
+    run.write("strip.mft.xml", strip_description(""));
+    ASSERT_EQ(run.harness.run(), 0);
+    ASSERT_TRUE(generated);
+    EXPECT_FALSE(made.utf8);
+    ASSERT_EQ(made.glyph_count, 256);
+    struct Expected {
+        int id, width, height, y_offset, advance;
+    } cases[] = {{'!', 2, 3, 1, 2}, {'"', 3, 2, 0, 3}, {' ', 0, 0, 0, 3}, {'A', 3, 5, 0, 4}, {'B', 0, 0, 0, 0}};
+    for (const auto& c : cases) {
+        const Glyph& g = made.glyphs[c.id];
+        EXPECT_EQ(g.image.width, c.width) << char(c.id);
+        EXPECT_EQ(g.image.height, c.height) << char(c.id);
+        EXPECT_EQ(g.y_offset, c.y_offset) << char(c.id);
+        EXPECT_EQ(g.advance, c.advance) << char(c.id);
+    }
+    EXPECT_EQ(made.height, 5);
+    EXPECT_EQ(made.base, 3);
+    EXPECT_EQ(made.line_height, 5);
+    EXPECT_EQ(made.glyphs['A'].kerning['!'], 0) << "DISABLE_AUTOKERN clears A's row";
+    EXPECT_EQ(made.glyphs['!'].kerning['A'], 0) << "and A's entry in every row";
+    ASSERT_NE(made.glyphs['"'].kerning, nullptr) << "single-byte fonts get kerning rows";
+    EXPECT_EQ(made.glyphs['"'].kerning['!'], 0) << "solid edges meet on a shared row";
+}
+
+TEST(FontGeneration, AStripWithFewerBlocksThanGlyphsFails) {
+    bool generated = true;
+    GenerationRun run([&] {
+        OwnedFont font;
+        font.name = strdup("res://strip.mft");
+        generated = font::generate_font_from_source(&font, 1.0);
+    });
+    run.write("strip.tga", strip_tga(kStrip));
+    run.write("strip.mft.xml", strip_description(" <node id=\"66\"/>\n <node id=\"67\"/>\n"));
+    ASSERT_EQ(run.harness.run(), 0);
+    EXPECT_FALSE(generated);
+    EXPECT_TRUE(run.box_contains("Sanity check failed for glyph (5/6)"));
+    EXPECT_TRUE(run.box_contains("Failed to generate font from source 'res://strip.mft.xml': Array 'glyphs' is missing"));
 }
 
 }  // namespace

@@ -298,5 +298,47 @@ TEST(FontGeneration, AStripWithFewerBlocksThanGlyphsFails) {
     EXPECT_TRUE(run.box_contains("Failed to generate font from source 'res://strip.mft.xml': Array 'glyphs' is missing"));
 }
 
+
+TEST(FontGeneration, TheStripForTheOutputScaleIsPicked) {
+    std::vector<std::string> doubled;
+    for (const auto& row : kStrip) {
+        std::string wide;
+        for (char c : row) wide += std::string(2, c);
+        doubled.push_back(wide);
+        doubled.push_back(wide);
+    }
+    struct Case {
+        const char* scale;
+        const char* log_line;
+        int a_width;  // 0: not checked
+    } cases[] = {
+        {"2", "Adjusted scale with INPUT@2x is 1.", 6},
+        {"1", "Adjusted scale with INPUT is 1.", 3},
+        {"1/2", "Selecting bitmap input 'INPUT' for scale 0.50x (closest match).", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        OwnedFont made;
+        GenerationRun run([&] {
+            made.name = strdup("res://strip.mft");
+            font::generate_font_from_source(&made, 1.0);
+        });
+        run.write("strip.tga", strip_tga(kStrip));
+        run.write("strip2.tga", strip_tga(doubled));
+        std::string xml = strip_description("");
+        xml.replace(xml.find("</array>"), 8,
+                    " <node id=\"INPUT@2x\" bitmap=\"strip2.tga\"/>\n <node id=\"OUTPUT\" scale=\"" +
+                        std::string(c.scale) + "\"/>\n</array>");
+        run.write("strip.mft.xml", xml);
+        ASSERT_EQ(run.harness.run(), 0);
+        const auto lines = run.harness.log_texts();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.log_line), lines.end());
+        if (c.a_width > 0) {
+            ASSERT_EQ(made.glyph_count, 256);
+            EXPECT_EQ(made.glyphs['A'].image.width, c.a_width);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace mirvo::test

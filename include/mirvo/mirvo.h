@@ -12,6 +12,7 @@
 #include "file_search.h"
 #include "gamepad.h"
 #include "http.h"
+#include "font.h"
 #include "interface.h"
 #include "keys.h"
 #include "levels.h"

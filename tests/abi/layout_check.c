@@ -49,3 +49,11 @@ int use_records(HttpBuffer* response, FoundFiles* found);
 int use_records(HttpBuffer* response, FoundFiles* found) {
     return response->size + response->total + found->count + MV_HTTP_REQUEST_HEAD;
 }
+
+#if !MV_LAYOUT_32
+MV_STATIC_ASSERT(offsetof(Glyph, advance) < offsetof(Glyph, kerning), "order");
+MV_STATIC_ASSERT(offsetof(Glyph, kerning) % 8 == 0 && offsetof(Glyph, image) % 8 == 0, "aligned");
+MV_STATIC_ASSERT(offsetof(Font, utf8) < offsetof(Font, base), "order");
+MV_STATIC_ASSERT(offsetof(Font, glyph_count) < offsetof(Font, atlas), "order");
+MV_STATIC_ASSERT(offsetof(Font, atlas) < offsetof(Font, scale), "order");
+#endif

@@ -2,6 +2,7 @@
 // here holds a placeholder that reports "mv->NAME is not available yet".
 #pragma once
 
+#include "font/mft_format.h"
 #include "font/text_state.h"
 #include "fs/fs_bindings.h"
 #include "platform/input_state.h"
@@ -67,6 +68,7 @@
     BIND(SetTextAlignment, mirvo::font::SetTextAlignment) \
     BIND(SetTextWrapWidth, mirvo::font::SetTextWrapWidth) \
     BIND(SetTextTransform, mirvo::font::SetTextTransform) \
+    BIND(SaveFont, mirvo::font::SaveFont)            \
     BIND(DrawBitmap, mirvo::render::DrawBitmap)      \
     BIND(DrawBitmapRotated, mirvo::render::DrawBitmapRotated) \
     BIND(DrawBitmapSegment, mirvo::render::DrawBitmapSegment) \

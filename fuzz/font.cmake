@@ -1,0 +1,3 @@
+# Font files: arbitrary bytes as an .mft file of any version, read into a font.
+mirvo_add_fuzzer(mft_read_fuzz mft_read_fuzz.cpp seeds/mft)
+target_include_directories(mft_read_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)

@@ -1,0 +1,19 @@
+// UTF-8 text to code points, as text drawing reads it: the lead byte gives the
+// length, continuation bytes are taken as they come, and a byte that leads nothing
+// (a stray continuation byte, 0xF8 to 0xFF) is a code point of its own value.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace mirvo::font {
+
+// Every code point of the text; a sequence cut short by the end ends the decoding.
+std::vector<uint32_t> decode_utf8(std::string_view text);
+
+// The text as exactly one character: its code point, or 0 when the text is empty,
+// holds more than one character or ends inside a sequence.
+uint32_t single_utf8_character(std::string_view text);
+
+}  // namespace mirvo::font

@@ -151,8 +151,10 @@ Renderer::Sampling Renderer::sampling_of(const Vertex* vertices, int32_t vertex_
     return scaled_seen ? Sampling::kBilinear : Sampling::kNearest;
 }
 
-// Along the longer axis, every pixel whose centre lies from the first vertex
-// (included) to the second (excluded) is lit, each drawn as a point.
+// The pixels the software renderer lights: along the longer axis from the first
+// vertex's pixel (included) to the second's (excluded), a point's pixel being the
+// first whose centre is not below it whichever way the line runs; each drawn as a
+// point.
 void Renderer::draw_line(const Vertex* from, const Vertex* to) {
     if (!ready_ || from == nullptr || to == nullptr) return;
     struct Placed {
@@ -216,8 +218,8 @@ void Renderer::draw_line(const Vertex* from, const Vertex* to) {
         first = to_index(std::ceil(start - 0.5));
         last = to_index(std::ceil(end - 0.5)) - 1;
     } else {
-        first = to_index(std::floor(end - 0.5)) + 1;
-        last = to_index(std::floor(start - 0.5));
+        first = to_index(std::ceil(end - 0.5)) + 1;
+        last = to_index(std::ceil(start - 0.5));
     }
     first = std::max<int64_t>(first, x_major ? clip_x0_ : clip_y0_);
     last = std::min<int64_t>(last, (x_major ? clip_x1_ : clip_y1_) - 1);

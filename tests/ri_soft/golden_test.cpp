@@ -433,6 +433,7 @@ TEST(SoftGolden, AClosedOutlineLightsEachPixelOnce) {
     }
 }
 
+#ifndef RI_FIXTURE_OPENGL  // the software renderer's guard band; a GL driver limits its own sizes
 // Shapes reaching far past the right edge of the widest target are clipped, not
 // dropped: their pixels near the edge are drawn.
 TEST(SoftGolden, ShapesReachingPastTheWidestTargetAreClippedNotDropped) {
@@ -464,6 +465,7 @@ TEST(SoftGolden, ShapesReachingPastTheWidestTargetAreClippedNotDropped) {
         EXPECT_EQ(image.at(kWide - 41, 0), 0xFF000000u) << c.name;
     }
 }
+#endif
 
 // Along its longer axis a line lights one pixel for each pixel centre from its
 // start (included) to its end (excluded), in every direction.

@@ -1,34 +1,15 @@
 // The renderer's extension commands: "Screenshot" writes the last presented frame as
 // an 8-bit RGBA PNG through the core's files; "GL_Statistics" counts draw calls.
-#include <png.h>
-
 #include <cstring>
 
+#include "common/png_file.h"
 #include "renderer.h"
 
 namespace mirvo::gl {
 
-namespace {
-
-// The folder part of a virtual file name ("user://shots" of "user://shots/a.png").
-std::string folder_of(const std::string& name) {
-    const size_t prefix = name.find("://");
-    const size_t from = prefix == std::string::npos ? 0 : prefix + 3;
-    const size_t slash = name.find_last_of('/');
-    if (slash == std::string::npos || slash < from) return {};
-    return name.substr(0, slash);
-}
-
-}  // namespace
-
 bool Renderer::write_screenshot(const char* name, std::string& failure) {
     if (!ready_ || presented_.id == 0) {
         failure = "nothing presented";
-        return false;
-    }
-    if (core_ == nullptr || core_->OpenFile == nullptr || core_->WriteFile == nullptr ||
-        core_->CloseFile == nullptr) {
-        failure = "no file access";
         return false;
     }
     const int32_t width = presented_.width, height = presented_.height;
@@ -37,42 +18,7 @@ bool Renderer::write_screenshot(const char* name, std::string& failure) {
     glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
     bind_target();
     for (uint32_t& pixel : pixels) pixel |= 0xFF000000u;  // the screen is opaque
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_BGRA;  // the bytes in memory; the file holds RGBA
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr) ||
-        size == 0 || size > 0x7FFFFFFF) {
-        png_image_free(&image);
-        failure = "PNG encoding failed";
-        return false;
-    }
-    std::vector<uint8_t> encoded(size);
-    if (!png_image_write_to_memory(&image, encoded.data(), &size, 0, pixels.data(), 0, nullptr)) {
-        png_image_free(&image);
-        failure = "PNG encoding failed";
-        return false;
-    }
-    FileHandle* file = core_->OpenFile(name, "w");
-    const std::string folder = folder_of(name);
-    if (file == nullptr && !folder.empty() && core_->CreateDir != nullptr) {
-        core_->CreateDir(folder.c_str());
-        file = core_->OpenFile(name, "w");
-    }
-    if (file == nullptr) {
-        failure = "the file cannot be opened";
-        return false;
-    }
-    const auto length = static_cast<int32_t>(size);
-    const int32_t written = core_->WriteFile(encoded.data(), length, file);
-    core_->CloseFile(file);
-    if (written != length) {
-        failure = "the file could not be written";
-        return false;
-    }
-    return true;
+    return backend::write_png_file(core_, name, pixels.data(), width, height, failure);
 }
 
 const char* Renderer::command(const char* name, const char* argument) {

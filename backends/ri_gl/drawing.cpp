@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/segment_clip.h"
 #include "renderer.h"
 
 namespace mirvo::gl {
@@ -182,20 +183,7 @@ void Renderer::draw_line(const Vertex* from, const Vertex* to) {
     double f0 = 0, f1 = 1;
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double bounds[4] = {clip_x0_ - 1.0, clip_x1_ + 1.0, clip_y0_ - 1.0, clip_y1_ + 1.0};
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {a.x - bounds[0], bounds[1] - a.x, a.y - bounds[2], bounds[3] - a.y};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0) return;
-            continue;
-        }
-        const double f = q[i] / p[i];
-        if (p[i] < 0)
-            f0 = std::max(f0, f);
-        else
-            f1 = std::min(f1, f);
-    }
-    if (!(f0 < f1)) return;
+    if (!backend::clip_segment(a.x, a.y, dx, dy, bounds, f0, f1)) return;
     const double x0 = a.x + f0 * dx, y0 = a.y + f0 * dy, x1 = a.x + f1 * dx, y1 = a.y + f1 * dy;
     float c0[4], c1[4];
     for (int c = 0; c < 4; ++c) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "common/window_mode.h"
 #include "mirvo/ri_gl.h"
 
 namespace mirvo::gl {
@@ -184,22 +185,8 @@ bool Renderer::reset(int32_t width, int32_t height, bool windowed) {
     SDL_Window* window =
         context_ != nullptr ? static_cast<SDL_Window*>(context_->host_window) : nullptr;
     if (window != window_) return false;  // a new window needs a new context
-    if (window != nullptr) {
-        if (windowed) {
-            if (SDL_SetWindowFullscreen(window, 0) != 0) return false;
-            SDL_SetWindowSize(window, width, height);
-        } else {
-            SDL_DisplayMode wanted{};
-            wanted.w = width;
-            wanted.h = height;
-            SDL_DisplayMode closest{};
-            const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
-            if (SDL_GetClosestDisplayMode(display, &wanted, &closest) == nullptr) return false;
-            if (SDL_SetWindowDisplayMode(window, &closest) != 0) return false;
-            SDL_SetWindowSize(window, width, height);
-            if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) != 0) return false;
-        }
-    }
+    if (window != nullptr && !mirvo::backend::set_window_mode(window, width, height, windowed))
+        return false;
     // Only the screen changes; textures, targets, buffers and programs stay.
     if (!make_texture(screen_, width, height, nullptr, true, true) ||
         !make_texture(presented_, width, height, nullptr, true, true))

@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "common/guarded.h"
 #include "mirvo/mirvo.h"
 #include "renderer.h"
 
@@ -19,23 +20,8 @@ Renderer& self_of(RendImp* self) {
     return *reinterpret_cast<GlRendImp*>(self)->renderer;
 }
 
-// Runs `work`, answering `otherwise` if it throws (memory running out).
-template <typename Result, typename Work>
-Result guarded(Result otherwise, Work&& work) noexcept {
-    try {
-        return work();
-    } catch (...) {
-        return otherwise;
-    }
-}
-
-template <typename Work>
-void guarded_void(Work&& work) noexcept {
-    try {
-        work();
-    } catch (...) {
-    }
-}
+using mirvo::backend::guarded;
+using mirvo::backend::guarded_void;
 
 bool8 IsSupported(RendImp*) {
     return 1;

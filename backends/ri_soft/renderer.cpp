@@ -12,6 +12,8 @@
 #include <new>
 #include <thread>
 
+#include "common/segment_clip.h"
+#include "common/window_mode.h"
 namespace mirvo::soft {
 
 namespace {
@@ -178,22 +180,8 @@ bool Renderer::reset(int32_t width, int32_t height, bool windowed) {
     flush();
     SDL_Window* window =
         context_ != nullptr ? static_cast<SDL_Window*>(context_->host_window) : nullptr;
-    if (window != nullptr) {
-        if (windowed) {
-            if (SDL_SetWindowFullscreen(window, 0) != 0) return false;
-            SDL_SetWindowSize(window, width, height);
-        } else {
-            SDL_DisplayMode wanted{};
-            wanted.w = width;
-            wanted.h = height;
-            SDL_DisplayMode closest{};
-            const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
-            if (SDL_GetClosestDisplayMode(display, &wanted, &closest) == nullptr) return false;
-            if (SDL_SetWindowDisplayMode(window, &closest) != 0) return false;
-            SDL_SetWindowSize(window, width, height);
-            if (SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) != 0) return false;
-        }
-    }
+    if (window != nullptr && !mirvo::backend::set_window_mode(window, width, height, windowed))
+        return false;
     try {
         screen_.resize(width, height, kOpaqueBlack);
         presented_.assign(screen_.pixels.size(), kOpaqueBlack);
@@ -787,20 +775,7 @@ void Renderer::draw_line(const Vertex* from, const Vertex* to) {
     double f0 = 0, f1 = 1;
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double bounds[4] = {clip_x0_ - 1.0, clip_x1_ + 1.0, clip_y0_ - 1.0, clip_y1_ + 1.0};
-    const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {a.x - bounds[0], bounds[1] - a.x, a.y - bounds[2], bounds[3] - a.y};
-    for (int i = 0; i < 4; ++i) {
-        if (p[i] == 0) {
-            if (q[i] < 0) return;
-            continue;
-        }
-        const double f = q[i] / p[i];
-        if (p[i] < 0)
-            f0 = std::max(f0, f);
-        else
-            f1 = std::min(f1, f);
-    }
-    if (!(f0 < f1)) return;
+    if (!backend::clip_segment(a.x, a.y, dx, dy, bounds, f0, f1)) return;
     LineData line{};
     float ca[4], cb[4];
     unpack_colour(a.colour, ca);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "common/guarded.h"
 #include "mirvo/mirvo.h"
 #include "renderer.h"
 
@@ -20,23 +21,8 @@ Renderer& self_of(RendImp* self) {
     return *reinterpret_cast<SoftRendImp*>(self)->renderer;
 }
 
-// Runs `work`, answering `otherwise` if it throws (memory running out).
-template <typename Result, typename Work>
-Result guarded(Result otherwise, Work&& work) noexcept {
-    try {
-        return work();
-    } catch (...) {
-        return otherwise;
-    }
-}
-
-template <typename Work>
-void guarded_void(Work&& work) noexcept {
-    try {
-        work();
-    } catch (...) {
-    }
-}
+using mirvo::backend::guarded;
+using mirvo::backend::guarded_void;
 
 bool8 IsSupported(RendImp*) {
     return 1;

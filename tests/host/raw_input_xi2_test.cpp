@@ -200,7 +200,7 @@ class Xi2OnXvfb : public testing::Test {
         return records;
     }
 
-    Xvfb xvfb_;
+    test::Xvfb xvfb_;
 };
 
 TEST_F(Xi2OnXvfb, ListsTheServersDevicesAndReadsEachRawEventOnce) {

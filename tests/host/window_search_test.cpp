@@ -47,7 +47,7 @@ class WindowSearch : public ::testing::Test {
         return window;
     }
 
-    Xvfb xvfb_;
+    test::Xvfb xvfb_;
     Display* display_ = nullptr;
     std::optional<std::string> previous_display_;
 };

@@ -8,29 +8,15 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 
 #include "soft_fixture.h"
+#include "test_files.h"
 
 namespace mirvo::test {
 namespace {
 
 namespace stdfs = std::filesystem;
-
-std::string read_text(const stdfs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-stdfs::path find_file(const stdfs::path& folder, const std::string& name) {
-    std::error_code error;
-    for (const auto& entry : stdfs::recursive_directory_iterator(folder, error))
-        if (entry.path().filename() == name) return entry.path();
-    return {};
-}
 
 // Runs a copy of hello's folder whose prog.xml names `renderer`; its screenshot.
 Image run_hello(const stdfs::path& root, const std::string& renderer) {

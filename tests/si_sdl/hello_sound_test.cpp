@@ -5,7 +5,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -15,15 +14,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "test_files.h"
+#include "xvfb_server.h"
+
 // After the test headers: Xlib defines plain names such as None and Bool.
 #include <X11/Xlib.h>
-
-extern char** environ;
 
 namespace {
 
@@ -40,12 +39,7 @@ bool wait_until(Condition condition, std::chrono::milliseconds limit) {
     return condition();
 }
 
-std::string read_text(const stdfs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using mirvo::test::read_text;
 
 pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
             posix_spawn_file_actions_t* actions) {
@@ -58,46 +52,6 @@ pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::st
     if (posix_spawn(&pid, argv[0], actions, nullptr, argv.data(), envp.data()) != 0) return -1;
     return pid;
 }
-
-// An Xvfb server on a display number it picks itself, stopped at the end.
-class Xvfb {
-public:
-    Xvfb() {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        pid_ = spawn({"/usr/bin/Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1024x768x24"},
-                     {}, &actions);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        std::string number;
-        pollfd ready{fds[0], POLLIN, 0};
-        char c = 0;
-        while (pid_ > 0 && ::poll(&ready, 1, 10000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(fds[0]);
-        if (!number.empty() &&
-            wait_until([&] { return stdfs::exists("/tmp/.X11-unix/X" + number); }, 5000ms))
-            name_ = ":" + number;
-    }
-    ~Xvfb() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    Xvfb(const Xvfb&) = delete;
-    Xvfb& operator=(const Xvfb&) = delete;
-    const std::string& name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
 
 // A click through XTEST, whose library is loaded at run time (only its shared
 // object is installed), at the centre of the first window shown on the screen.
@@ -176,7 +130,7 @@ double peak(const std::vector<int16_t>& samples, size_t from, size_t to) {
 
 TEST(HelloSound, TheClickIsHeardOverTheQuietMusic) {
     if (!stdfs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    Xvfb display;
+    mirvo::test::Xvfb display("1024x768x24");
     ASSERT_FALSE(display.name().empty()) << "Xvfb started";
     Clicker clicker(display.name());
     if (!clicker.usable()) GTEST_SKIP() << "no XTEST on this machine";

@@ -15,12 +15,13 @@
 
 extern char** environ;
 
-namespace mirvo::host {
+namespace mirvo::test {
 
-// An Xvfb server on a display number it picks itself, stopped at the end.
+// An Xvfb server on a display number it picks itself, stopped at the end. `screen`
+// is the size and depth of its one screen, as Xvfb writes it ("640x480x24").
 class Xvfb {
   public:
-    Xvfb() {
+    explicit Xvfb(const char* screen = "640x480x24") {
         int fds[2];
         if (::pipe(fds) != 0) return;
         posix_spawn_file_actions_t actions;
@@ -30,7 +31,7 @@ class Xvfb {
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
         const char* argv[] = {"/usr/bin/Xvfb", "-displayfd", "3",          "-nolisten", "tcp",
-                              "-screen",       "0",          "640x480x24", nullptr};
+                              "-screen",       "0",          screen,       nullptr};
         if (posix_spawn(&pid_, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
@@ -67,4 +68,4 @@ class Xvfb {
     std::string name_;
 };
 
-}  // namespace mirvo::host
+}  // namespace mirvo::test

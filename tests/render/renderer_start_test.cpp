@@ -277,9 +277,9 @@ TEST(RendererStart, LiveBitmapsAndFontAtlasesArePutBackOnANewDevice) {
 TEST(RendererStart, RenderTargetEventsReachTheProgramDuringStartUpAndBeforeEachNewSize) {
     RenderRun run;
     FakeTables tables;
-    // The tables are there from binding on, so the renderer's start-up finds the
-    // target before initialisation has ended.
-    run.harness.configure = [&](ProgramInterface&) { render::install_renderer_residents(&tables); };
+    // The tables stand in for the bitmap manager's from the renderer's first Init on,
+    // so its start-up finds the target before initialisation has ended.
+    run.renderer.on_init = [&] { render::install_renderer_residents(&tables); };
     run.renderer.reset_answers = {true};
     std::vector<int32_t> types_after_mode_change;
     run.run([&](int frame) {

@@ -191,7 +191,8 @@ TEST(BitmapManager, ARenderTargetIsMadeAgainAfterTheRendererIsRebuilt) {
     EXPECT_NE(after, nullptr);
     EXPECT_NE(after, before) << "a new texture on the new device";
     EXPECT_EQ(run.renderer.calls_starting("CreateRenderTarget(rt)").size(), 2u);
-    EXPECT_EQ(run.events_of(MV_EVENT_TARGET_RECREATED).size(), 1u);
+    // One for the target made again, one ahead of the size change the rebuild brings.
+    EXPECT_EQ(run.events_of(MV_EVENT_TARGET_RECREATED).size(), 2u);
 }
 
 TEST(BitmapManager, BadNamesFilesAndPointersLeaveTheTableConsistent) {

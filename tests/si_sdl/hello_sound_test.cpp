@@ -145,9 +145,9 @@ TEST(HelloSound, TheClickIsHeardOverTheQuietMusic) {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, (root / "stderr.txt").c_str(), O_WRONLY | O_CREAT, 0644);
     const std::string game = MIRVO_HELLO_DIR;
-    // hello quits by itself after its frames (some seconds in this build: the
-    // software renderer is unoptimised here); the click comes before.
-    const pid_t hello = spawn({"/bin/sh", "-c", "cd '" + game + "' && exec ./mirvo 16"},
+    // hello runs until it is asked to close, which the test does once the click
+    // was heard and has had time to reach the output.
+    const pid_t hello = spawn({"/bin/sh", "-c", "cd '" + game + "' && exec ./mirvo"},
                               {"DISPLAY=" + display.name(), "HOME=" + root.string(),
                                "XDG_DATA_HOME=" + (root / "data").string(), "MIRVO_NONINTERACTIVE=1",
                                "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + output.string(),
@@ -167,9 +167,14 @@ TEST(HelloSound, TheClickIsHeardOverTheQuietMusic) {
     int status = 0;
     bool ended = false;
     const auto deadline = std::chrono::steady_clock::now() + 60s;
+    bool asked_to_close = false;
     while (!ended && std::chrono::steady_clock::now() < deadline) {
         if (shown && logged(root, "hello: click (")) {
-            // heard: wait for the end
+            if (!asked_to_close) {
+                std::this_thread::sleep_for(500ms);  // the click's sound reaches the output
+                ::kill(hello, SIGTERM);
+                asked_to_close = true;
+            }
         } else if (shown) {
             clicker.click(x, y);
         }
@@ -180,7 +185,7 @@ TEST(HelloSound, TheClickIsHeardOverTheQuietMusic) {
         ::waitpid(hello, &status, 0);
     }
     ASSERT_TRUE(shown) << "hello's window appeared";
-    ASSERT_TRUE(ended) << "hello ended by itself";
+    ASSERT_TRUE(ended) << "hello closed when asked";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_text(root / "stderr.txt");
 
     std::string log;

@@ -70,6 +70,7 @@ int32_t vertex_color_order(RendImp*) {
 }
 bool8 init(RendImp*, MirvoInterface*, CoreContext*, ParameterBlock* parameters) {
     record("Init(%d, %d, %d)", parameters->width, parameters->height, parameters->windowed);
+    if (g_script.on_init) g_script.on_init();
     return next_answer(g_script.init_answers) ? 1 : 0;
 }
 bool8 reset(RendImp*, int32_t width, int32_t height, bool8 windowed) {

@@ -61,6 +61,7 @@ struct ScriptedRenderer {
     int32_t bad_frees = 0;
     std::map<void*, std::string> live_textures;  // token -> bitmap name
     std::function<void()> on_upload;             // called by each UploadBitmap
+    std::function<void()> on_init;               // called by each Init
 
     // Makes this the renderer the harness's game names ("ri_test.dll"), answering
     // red-first vertex colours.

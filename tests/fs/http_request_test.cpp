@@ -391,7 +391,7 @@ TEST(HttpRequest, TheCancelWordAndTheQuitRequestEndARequestThatWaits) {
                 cancel = 1;
                 break;
             case 1:  // silent, then the program asks to quit
-                harness.program()->quit_requested = 1;
+                std::atomic_ref(harness.program()->quit_requested).store(1);  // as the core sets it
                 break;
             case 2: {  // an endless body
                 peer.send(http_answer("200 OK", "", ""));
@@ -424,7 +424,7 @@ TEST(HttpRequest, TheCancelWordAndTheQuitRequestEndARequestThatWaits) {
             step = c.step;
             responses.push_back(request(mv, MV_HTTP_REQUEST_GET, server.url("slow"),
                                         reinterpret_cast<const int32_t*>(&cancel)));
-            harness.program()->quit_requested = 0;
+            std::atomic_ref(harness.program()->quit_requested).store(0);
             // The server sees the close once the request has given up.
             for (int i = 0; i < 500 && !client_left; ++i) std::this_thread::sleep_for(1ms);
             left.push_back(client_left);

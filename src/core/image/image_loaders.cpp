@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "image/bitmap_flags.h"
 #include "fs/open_files.h"
 #include "fs/roots.h"
 #include "image/jpeg_codec.h"
@@ -71,7 +72,7 @@ bool read_image(Bitmap* bitmap, const char* path, Reading reading, bool& opened)
     FileImage image;
     opened = read_whole_file(path, image);
     if (!opened) return false;
-    bitmap->flags |= MV_BITMAP_RELOADABLE;
+    set_bitmap_flags(bitmap, MV_BITMAP_RELOADABLE);
     const PixelOrder order = current_pixel_order();
     const uint8_t* data = image.bytes.get();
     const bool pixels = reading == Reading::Pixels;

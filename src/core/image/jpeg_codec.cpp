@@ -14,6 +14,7 @@
 
 #include <jpeglib.h>
 
+#include "image/bitmap_flags.h"
 #include "runtime/log.h"
 
 namespace mirvo::image {
@@ -112,7 +113,7 @@ bool read_scanlines(JpegDecode& d, PixelOrder order) {
 }  // namespace
 
 bool MVI_GetImageDimensionsJPG(Bitmap* bitmap, const uint8_t* data, size_t size) {
-    bitmap->flags &= static_cast<uint8_t>(~MV_BITMAP_HAS_ALPHA);
+    clear_bitmap_flags(bitmap, MV_BITMAP_HAS_ALPHA);
     bitmap->width = bitmap->height = 0;
     bitmap->pixels = nullptr;
 
@@ -133,7 +134,7 @@ bool MVI_GetImageDimensionsJPG(Bitmap* bitmap, const uint8_t* data, size_t size)
 }
 
 bool decode_jpeg(Bitmap* bitmap, const uint8_t* data, size_t size, PixelOrder order) {
-    bitmap->flags &= static_cast<uint8_t>(~MV_BITMAP_HAS_ALPHA);
+    clear_bitmap_flags(bitmap, MV_BITMAP_HAS_ALPHA);
     bitmap->width = bitmap->height = 0;
     bitmap->pixels = nullptr;
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "image/bitmap_flags.h"
 #include "runtime/log.h"
 
 namespace mirvo::image {
@@ -142,8 +143,10 @@ bool read_pixels(PngDecode& d, Bitmap* bitmap, PixelOrder order) {
         std::memset(out, 0, stride * height);
     }
 
-    bitmap->flags = static_cast<uint8_t>((bitmap->flags & ~MV_BITMAP_HAS_ALPHA) |
-                                         (alpha || !colour ? MV_BITMAP_HAS_ALPHA : 0));
+    if (alpha || !colour)
+        set_bitmap_flags(bitmap, MV_BITMAP_HAS_ALPHA);
+    else
+        clear_bitmap_flags(bitmap, MV_BITMAP_HAS_ALPHA);
     bitmap->pixels = d.pixels;
     d.pixels = nullptr;
     set_decoded_size(bitmap, static_cast<int32_t>(width), static_cast<int32_t>(height));
@@ -155,7 +158,8 @@ bool read_pixels(PngDecode& d, Bitmap* bitmap, PixelOrder order) {
 bool read_png_dimensions(Bitmap* bitmap, const uint8_t* data, size_t size) {
     bitmap->width = bitmap->height = 0;
     bitmap->pixels = nullptr;
-    bitmap->flags = static_cast<uint8_t>((bitmap->flags & ~MV_BITMAP_HAS_ALPHA) | MV_BITMAP_RELOADABLE);
+    clear_bitmap_flags(bitmap, MV_BITMAP_HAS_ALPHA);
+    set_bitmap_flags(bitmap, MV_BITMAP_RELOADABLE);
     if (!has_signature(data, size)) return false;
 
     PngDecode d;
@@ -174,7 +178,8 @@ bool read_png_dimensions(Bitmap* bitmap, const uint8_t* data, size_t size) {
 }
 
 bool decode_png(Bitmap* bitmap, const uint8_t* data, size_t size, PixelOrder order) {
-    bitmap->flags = static_cast<uint8_t>((bitmap->flags & ~MV_BITMAP_HAS_ALPHA) | MV_BITMAP_RELOADABLE);
+    clear_bitmap_flags(bitmap, MV_BITMAP_HAS_ALPHA);
+    set_bitmap_flags(bitmap, MV_BITMAP_RELOADABLE);
     bitmap->width = bitmap->height = 0;
     bitmap->pixels = nullptr;
     if (!has_signature(data, size)) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <utility>
 
+#include "image/bitmap_flags.h"
 #include "runtime/log.h"
 
 namespace mirvo::image {
@@ -75,7 +76,7 @@ bool read_tga_dimensions(Bitmap* bitmap, const uint8_t* data, size_t size) {
     if (size < kHeaderSize) return false;
     bitmap->width = read_u16(data + 12);
     bitmap->height = read_u16(data + 14);
-    bitmap->flags |= MV_BITMAP_HAS_ALPHA | MV_BITMAP_RELOADABLE;
+    set_bitmap_flags(bitmap, MV_BITMAP_HAS_ALPHA | MV_BITMAP_RELOADABLE);
     return true;
 }
 
@@ -94,7 +95,7 @@ bool decode_tga(Bitmap* bitmap, const uint8_t* data, size_t size, PixelOrder ord
     const size_t total = size_t(width) * size_t(height);
     if (data[2] == 2 && stored_size / size_t(bytes) < total) return false;
 
-    bitmap->flags |= MV_BITMAP_HAS_ALPHA | MV_BITMAP_RELOADABLE;
+    set_bitmap_flags(bitmap, MV_BITMAP_HAS_ALPHA | MV_BITMAP_RELOADABLE);
     uint32_t* pixels = allocate_decoded_pixels(width, height);
     if (pixels == nullptr) return false;
 

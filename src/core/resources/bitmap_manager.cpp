@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "image/bitmap_flags.h"
 #include "fs/http_cache.h"
 #include "fs/open_files.h"
 #include "fs/roots.h"
@@ -226,7 +227,7 @@ void finish_new_bitmap(Bitmap* bitmap, int32_t flags, bool fetched_once) {
         return;
     }
     bitmap->ref_count = 0;
-    if (fetched_once) bitmap->flags &= static_cast<uint8_t>(~MV_BITMAP_FETCHED_ONCE);
+    if (fetched_once) image::clear_bitmap_flags(bitmap, MV_BITMAP_FETCHED_ONCE);
     if (printing_counts()) Print("'%s' ref count = 0 (CACHE_NOTHING)", bitmap->name);
     unlock_bitmap(bitmap);
 }
@@ -293,9 +294,9 @@ Bitmap* GetBitmapEx(const char* name, int32_t flags) {
         if (flags == MV_CACHE_QUERY) return bitmap;
         if (flags != 0 && !placeholder(bitmap)) {
             services::CoreLockGuard table(MV_LOCK_GET_BITMAP);
-            if (!(bitmap->flags & MV_BITMAP_FETCHED_ONCE) && bitmap->name != nullptr) {
+            if (!(image::bitmap_flags(bitmap) & MV_BITMAP_FETCHED_ONCE) && bitmap->name != nullptr) {
                 ++bitmap->ref_count;
-                bitmap->flags |= MV_BITMAP_FETCHED_ONCE;
+                image::set_bitmap_flags(bitmap, MV_BITMAP_FETCHED_ONCE);
                 if (printing_counts()) Print("'%s' ref count++ (GetBitmap): now %d", bitmap->name, bitmap->ref_count);
             }
         }
@@ -312,7 +313,7 @@ Bitmap* GetBitmapEx(const char* name, int32_t flags) {
         services::leave_core_lock(MV_LOCK_GET_BITMAP);
         return nullptr;
     }
-    bitmap->flags = MV_BITMAP_RELOADABLE | MV_BITMAP_FETCHED_ONCE;
+    image::store_bitmap_flags(bitmap, MV_BITMAP_RELOADABLE | MV_BITMAP_FETCHED_ONCE);
     lock_bitmap(bitmap);
     services::leave_core_lock(MV_LOCK_GET_BITMAP);
     finish_new_bitmap(bitmap, flags, true);
@@ -434,7 +435,7 @@ void ReleaseBitmap(Bitmap* bitmap) {
         --bitmap->ref_count;
         if (printing_counts()) Print("ReleaseBitmap: '%s' ref count--: now %d", bitmap->name, bitmap->ref_count);
         const bool popups = !runtime::HasFeature("DISABLE_REFERENCE_COUNT_ERROR_POPUPS");
-        if ((bitmap->flags & MV_BITMAP_FETCHED_ONCE) && bitmap->ref_count == 0 && popups)
+        if ((image::bitmap_flags(bitmap) & MV_BITMAP_FETCHED_ONCE) && bitmap->ref_count == 0 && popups)
             Popup(MV_LEVEL_WARNING,
                   "Releasing bitmap '%s' too many times: ref counting will get messed up. NOTE: bitmap has been "
                   "accessed using GetBitmap which increses ref count by 1 once.",
@@ -609,7 +610,7 @@ void release_bitmap_table() {
             Log(MV_LEVEL_WARNING, "Bitmap '%s' Reference count %d at exit, releasing...", bitmap->name,
                 bitmap->ref_count);
             bitmap->ref_count = 1;
-            bitmap->flags &= static_cast<uint8_t>(~MV_BITMAP_FETCHED_ONCE);
+            image::clear_bitmap_flags(bitmap, MV_BITMAP_FETCHED_ONCE);
         }
         ReleaseBitmap(bitmap);
         ++released;

@@ -250,7 +250,7 @@ public:
     virtual void destroy_window() = 0;
     virtual void* native_window() = 0;
     // The core gave the window a new client size (the renderer resized it for a new
-    // video mode): from now on the host keeps this size, and the spec's maximise
+    // video mode): from now on the host keeps this size, and the layout's maximise
     // box, rather than the size the window was created with.
     virtual void keep_window_layout(const WindowSpec& spec) = 0;
     // The frame sizes of the current window, or fixed ones where the system cannot

@@ -60,7 +60,7 @@ bool LinuxHost::create_window(const WindowSpec& spec) {
     if (spec.maximise_box && !spec.fullscreen) flags |= SDL_WINDOW_RESIZABLE;
 
     // The core places the outer frame; SDL places the client area inside it. A
-    // full-screen window goes to the display at the spec's origin.
+    // full-screen window goes to the display at the layout's origin.
     FrameMetrics frame = frame_metrics();
     int x = spec.fullscreen ? spec.x : spec.x + (spec.borderless ? 0 : frame.frame_width);
     int y = spec.fullscreen ? spec.y : spec.y + (spec.borderless ? 0 : frame.caption_height + frame.frame_height);

@@ -1,5 +1,7 @@
 #include "console/console_commands.h"
 
+#include <string>
+
 namespace mirvo::console {
 
 namespace {
@@ -11,6 +13,8 @@ std::vector<std::string>& commands() {
 
 void add_console_command(const char* text) {
     if (text == nullptr || *text == '\0') return;
+    for (const std::string& name : commands())
+        if (name == text) return;
     commands().emplace_back(text);
 }
 

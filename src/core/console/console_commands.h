@@ -7,7 +7,7 @@
 
 namespace mirvo::console {
 
-// Adds one command name (null or empty is ignored). Main thread.
+// Adds one command name; null, empty and names already held are ignored. Main thread.
 void add_console_command(const char* text);
 
 const std::vector<std::string>& console_commands();

@@ -106,6 +106,23 @@ TEST_F(FontToolTest, MakesTheFontTheEngineMakesAtRunTime) {
     EXPECT_EQ(read_text(folder / "s.mft"), engine);
 }
 
+TEST_F(FontToolTest, NamesInADescriptionAreFoundInTheGameFolder) {
+    write_file(folder / "game/ui/strip.tga", strip_tga({"#.###", "#.#.#"}));
+    std::string description = kStripDescription;
+    description.replace(description.find("strip.tga"), 9, "ui/strip.tga");
+    write_file(folder / "game/ui/t.mft.xml", description);
+    const ToolRun made = run_tool("make " + path("game/ui/t.mft.xml") + " " + path("game"), folder);
+    EXPECT_EQ(made.exit_code, 0) << made.err;
+    EXPECT_TRUE(stdfs::exists(folder / "game/ui/t.mft"));
+    const ToolRun outside = run_tool("make " + path("game/ui/t.mft.xml") + " " + path("game/ui/deeper"), folder);
+    EXPECT_EQ(outside.exit_code, 1);
+    EXPECT_NE(outside.err.find("no such game folder"), std::string::npos) << outside.err;
+    stdfs::create_directories(folder / "other");
+    const ToolRun elsewhere = run_tool("make " + path("game/ui/t.mft.xml") + " " + path("other"), folder);
+    EXPECT_EQ(elsewhere.exit_code, 1);
+    EXPECT_NE(elsewhere.err.find("is not inside the game folder"), std::string::npos) << elsewhere.err;
+}
+
 TEST_F(FontToolTest, InfoTellsVersionEncodingMetricsAndCounts) {
     write_strip_font(folder);
     ASSERT_EQ(run_tool("make " + path("s.mft.xml"), folder).exit_code, 0);

@@ -32,25 +32,39 @@ struct ToolFont : Font {
     ToolFont& operator=(const ToolFont&) = delete;
 };
 
-// The file as the engine names it: "res://" and its file name, with the resource
-// folder at the file's own folder. Empty (and the reason said) for a bad path.
-std::string open_in_core(const std::string& path, const char* what) {
+// The file as the engine names it: "res://" and its path inside the game folder
+// (the file's own folder when none is given), which becomes the resource folder.
+// Empty (and the reason said) for a bad path.
+std::string open_in_core(const std::string& path, const char* what, const std::string& game = {}) {
     std::error_code error;
-    const stdfs::path absolute = stdfs::absolute(path, error);
+    const stdfs::path absolute = stdfs::weakly_canonical(stdfs::absolute(path, error), error);
     if (error || !stdfs::is_regular_file(absolute, error)) {
         std::fprintf(stderr, "mirvo-font: %s: no such %s\n", path.c_str(), what);
         return {};
     }
-    const std::string file = absolute.filename().string();
-    // The engine's names exclude "..", backslashes and colons outside the prefix.
-    if (file.find("..") != std::string::npos || file.find('\\') != std::string::npos ||
-        file.find(':') != std::string::npos) {
-        std::fprintf(stderr, "mirvo-font: %s: the engine cannot name a file called '%s'\n",
-                     path.c_str(), file.c_str());
+    stdfs::path root = absolute.parent_path();
+    if (!game.empty()) {
+        root = stdfs::weakly_canonical(stdfs::absolute(game, error), error);
+        if (error || !stdfs::is_directory(root, error)) {
+            std::fprintf(stderr, "mirvo-font: %s: no such game folder\n", game.c_str());
+            return {};
+        }
+    }
+    const std::string inside = absolute.lexically_relative(root).generic_string();
+    if (inside.empty() || inside.rfind("..", 0) == 0) {
+        std::fprintf(stderr, "mirvo-font: %s is not inside the game folder %s\n", path.c_str(),
+                     game.c_str());
         return {};
     }
-    start_core(absolute.parent_path().string());
-    return "res://" + file;
+    // The engine's names exclude "..", backslashes and colons outside the prefix.
+    if (inside.find("..") != std::string::npos || inside.find('\\') != std::string::npos ||
+        inside.find(':') != std::string::npos) {
+        std::fprintf(stderr, "mirvo-font: %s: the engine cannot name a file called '%s'\n",
+                     path.c_str(), inside.c_str());
+        return {};
+    }
+    start_core(root.string());
+    return "res://" + inside;
 }
 
 // Reads a font file through the engine's reader; false with the reason said.
@@ -82,7 +96,7 @@ Header read_header(const std::string& path) {
 
 }  // namespace
 
-int make_font(const std::string& source) {
+int make_font(const std::string& source, const std::string& game) {
     if (!ends_with(source, ".mft.xml")) {
         std::fprintf(
             stderr,
@@ -91,7 +105,7 @@ int make_font(const std::string& source) {
             source.c_str());
         return 1;
     }
-    const std::string description = open_in_core(source, "font description");
+    const std::string description = open_in_core(source, "font description", game);
     if (description.empty()) return 1;
     const std::string name = description.substr(0, description.size() - 4);
     ToolFont font(name);

@@ -7,8 +7,10 @@
 namespace mirvo::font_tool {
 
 // Generates FONT.mft from FONT.mft.xml beside it, as the engine does at run time
-// for a font without its file, and reads the result back.
-int make_font(const std::string& source);
+// for a font without its file, and reads the result back. Names in the description
+// are found as the engine finds them in `game` (the game's folder; empty: the
+// description's own folder).
+int make_font(const std::string& source, const std::string& game);
 
 // Prints a font file's version, encoding, metrics and glyph counts.
 int print_font_info(const std::string& file);

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 #include "../render/render_run.h"
 #include "font/mft_format.h"
@@ -82,6 +83,12 @@ struct FontRun : RenderRun {
         return loaded;
     }
 };
+
+int count_lines_of(const FontRun& run, const std::string& part) {
+    int count = 0;
+    for (const auto& line : run.harness.log_texts()) count += line.find(part) != std::string::npos;
+    return count;
+}
 
 TEST(FontManager, GetFontCountsOnceLoadFontEveryTimeAndAFontAtZeroHibernates) {
     FontRun run(true);
@@ -213,6 +220,30 @@ TEST(FontManager, AFontAskedForOnAnotherThreadIsUploadedByTheNextFrame) {
     EXPECT_EQ(font->name, nullptr) << "freed at shutdown";
 }
 
+TEST(FontManager, ThreadsAskingForOneFontTogetherAllGetItComplete) {
+    FontRun run(true);
+    run.write("fonts/a.mft", font_bytes(4));
+    constexpr int kThreads = 4;
+    Font* got[kThreads] = {};
+    bool complete[kThreads] = {};
+    run.run([&](int) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                got[t] = run.mv()->LoadFont("fonts/a.mft");
+                complete[t] = got[t]->glyph_count == 256 && got[t]->height == 16 &&
+                              got[t]->glyphs['A' + 3].image.pixels != nullptr;
+            });
+        for (auto& thread : threads) thread.join();
+        return false;
+    });
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(got[t], got[0]);
+        EXPECT_TRUE(complete[t]) << "thread " << t << " saw the font before its load ended";
+    }
+    EXPECT_EQ(count_lines_of(run, "..caching font 'fonts/a.mft' "), 1) << "loaded once";
+}
+
 TEST(FontManager, TheManifestHeightScalesTheFont) {
     FontRun run(true, "manifest=\"sizes.xml\"");
     run.write("fonts/a.mft", font_bytes(1));
@@ -266,11 +297,6 @@ void write_strip_font(const FontRun& run) {
               "id=\"79\"/>\n</array>\n</root>\n");
 }
 
-int count_lines(const FontRun& run, const std::string& part) {
-    int count = 0;
-    for (const auto& line : run.harness.log_texts()) count += line.find(part) != std::string::npos;
-    return count;
-}
 
 TEST(FontManager, AFontWithoutItsFileIsGeneratedSavedAndThenRead) {
     FontRun run(false);
@@ -289,9 +315,9 @@ TEST(FontManager, AFontWithoutItsFileIsGeneratedSavedAndThenRead) {
     EXPECT_EQ(o_width, 3);
     EXPECT_EQ(height, 3);
     EXPECT_TRUE(saved_file);
-    EXPECT_EQ(count_lines(run, "Attempting to generate font from source 'fonts/s.mft.xml'"), 1);
-    EXPECT_EQ(count_lines(run, "..saving font 'user://fonts/s.mft'.."), 1);
-    EXPECT_EQ(count_lines(run, "(3px)"), 2);
+    EXPECT_EQ(count_lines_of(run, "Attempting to generate font from source 'fonts/s.mft.xml'"), 1);
+    EXPECT_EQ(count_lines_of(run, "..saving font 'user://fonts/s.mft'.."), 1);
+    EXPECT_EQ(count_lines_of(run, "(3px)"), 2);
     EXPECT_EQ(run.renderer.uploads, 4);
 }
 

@@ -112,8 +112,9 @@ void mark_loaded(const Font* font) {
     g_load_done.notify_all();
 }
 
-// Returns once no other thread is loading the font. Called without GET_FONT.
-void wait_until_loaded(const Font* font) {
+}  // namespace
+
+void wait_for_font_load(const Font* font) {
     const int32_t slot = slot_of(font);
     if (slot < 0) return;
     LoadMark& mark = g_loads[slot];
@@ -121,6 +122,8 @@ void wait_until_loaded(const Font* font) {
     std::unique_lock lock(g_load_mutex);
     g_load_done.wait(lock, [&] { return !mark.loading.load(); });
 }
+
+namespace {
 
 // GetFont (by_get_font) and LoadFont: find or create, then load outside the lock.
 Font* request_font(const char* name, bool by_get_font) {
@@ -135,7 +138,7 @@ Font* request_font(const char* name, bool by_get_font) {
                     font->name, font->ref_count);
         }
         services::leave_core_lock(MV_LOCK_GET_FONT);
-        wait_until_loaded(font);
+        wait_for_font_load(font);
         return font;
     }
     Font* font = allocate_font(name);
@@ -179,7 +182,7 @@ void ReleaseFont(Font* font) {
         Popup(MV_LEVEL_WARNING, "Trying to release a null font.");
         return;
     }
-    wait_until_loaded(font);
+    wait_for_font_load(font);
     services::CoreLockGuard table(MV_LOCK_GET_FONT);
     if (font->name == nullptr) {
         Popup(MV_LEVEL_WARNING, "Trying to release a font that has already been freed.");
@@ -237,7 +240,7 @@ void release_all_fonts() {
     for (int32_t i = 0; i < g_used; ++i) {
         Font* font = &g_fonts[i];
         if (font->name == nullptr) continue;
-        wait_until_loaded(font);
+        wait_for_font_load(font);
         if (reference_counting && font->ref_count != 0)
             Print("Font '%s' Reference count %d at exit, releasing...", font->name,
                   font->ref_count);

@@ -28,6 +28,8 @@ int32_t font_slots_used();
 // Whether the font has a name and has finished loading: only then may its glyph
 // table be read by another thread than the one loading it.
 bool font_ready(const Font* font);
+// Returns once no other thread is loading the font. Called without GET_FONT.
+void wait_for_font_load(const Font* font);
 
 // Frees every font still held, at shutdown, and empties the table.
 void release_all_fonts();

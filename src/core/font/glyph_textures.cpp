@@ -85,8 +85,10 @@ bool8 RecreateFontAtlas(Font* font) {
 }
 
 void upload_queued_font(Font* font) {
+    // A font queued by the thread loading it may still be finishing its load.
+    wait_for_font_load(font);
     services::CoreLockGuard table(MV_LOCK_GET_FONT);
-    // Freed, or its slot taken by a font still loading, since it was queued.
+    // Freed, or its slot taken by a font another thread is loading, since it was queued.
     if (!font_ready(font)) return;
     upload_each_glyph(font);
 }

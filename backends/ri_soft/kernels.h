@@ -1,5 +1,5 @@
 // The pixel kernels: texture sampling, colour combining and blending over a run of
-// pixels. One portable version and vectorised ones (SSE2, AVX2) give the same bytes.
+// pixels. One portable version and vectorised ones (SSE2, AVX2, AVX-512) give the same bytes.
 #pragma once
 
 #include <cstdint>
@@ -74,12 +74,15 @@ struct Kernels {
 const Kernels& portable_kernels();
 
 #if RI_SOFT_X86
-// The vectorised builds; call only through sse2_kernels() and avx2_kernels(), which
-// check the processor first.
+// The vectorised builds; call only through sse2_kernels(), avx2_kernels() and
+// avx512_kernels(), which check the processor first.
 namespace sse2 {
 const Kernels* kernels();
 }
 namespace avx2 {
+const Kernels* kernels();
+}
+namespace avx512 {
 const Kernels* kernels();
 }
 #endif
@@ -87,9 +90,10 @@ const Kernels* kernels();
 // Null when the machine or the build has no such version.
 const Kernels* sse2_kernels();
 const Kernels* avx2_kernels();
+const Kernels* avx512_kernels();  // AVX-512 F and BW
 // The fastest version the machine runs.
 const Kernels& best_kernels();
-// By name ("portable", "sse2", "avx2"); null when unknown or unavailable.
+// By name ("portable", "sse2", "avx2", "avx512"); null when unknown or unavailable.
 const Kernels* kernels_named(const char* name);
 
 }  // namespace mirvo::soft

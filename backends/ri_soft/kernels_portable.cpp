@@ -211,6 +211,13 @@ const Kernels* avx2_kernels() {
     static const bool supported = __builtin_cpu_supports("avx2");
     return supported ? avx2::kernels() : nullptr;
 }
+const Kernels* avx512_kernels() {
+    // The compiler's check includes the operating system saving the wide registers.
+    static const bool supported = __builtin_cpu_supports("avx2") &&
+                                  __builtin_cpu_supports("avx512f") &&
+                                  __builtin_cpu_supports("avx512bw");
+    return supported ? avx512::kernels() : nullptr;
+}
 #else
 const Kernels* sse2_kernels() {
     return nullptr;
@@ -218,10 +225,14 @@ const Kernels* sse2_kernels() {
 const Kernels* avx2_kernels() {
     return nullptr;
 }
+const Kernels* avx512_kernels() {
+    return nullptr;
+}
 #endif
 
 const Kernels& best_kernels() {
     static const Kernels* best = [] {
+        if (const Kernels* k = avx512_kernels()) return k;
         if (const Kernels* k = avx2_kernels()) return k;
         if (const Kernels* k = sse2_kernels()) return k;
         return &kPortable;
@@ -231,7 +242,7 @@ const Kernels& best_kernels() {
 
 const Kernels* kernels_named(const char* name) {
     if (name == nullptr) return nullptr;
-    for (const Kernels* k : {&kPortable, sse2_kernels(), avx2_kernels()})
+    for (const Kernels* k : {&kPortable, sse2_kernels(), avx2_kernels(), avx512_kernels()})
         if (k != nullptr && std::strcmp(k->name, name) == 0) return k;
     return nullptr;
 }

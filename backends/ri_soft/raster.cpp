@@ -186,6 +186,13 @@ void draw_polygon(const Prim& p, const PolygonData& polygon, Surface& target,
     }
 }
 
+// floor() for a value well inside the integer range (here, inside the guard band):
+// truncation, one down for negative fractions.
+inline int64_t floor_to_int(double value) {
+    const auto truncated = static_cast<int64_t>(value);
+    return truncated - (static_cast<double>(truncated) > value ? 1 : 0);
+}
+
 // A coordinate as a pixel index, kept far from the limits of the integer type.
 int64_t to_index(double value) {
     constexpr double kLimit = 1e9;
@@ -269,7 +276,7 @@ void draw_line(const Prim& p, const LineData& line, Surface& target, const Kerne
     };
     for (int64_t i = first; i <= last; ++i) {
         const double f = (static_cast<double>(i) + 0.5 - start) / d_major;
-        const double minor = std::floor(minor_start + f * d_minor);
+        const int64_t minor = floor_to_int(minor_start + f * d_minor);
         int32_t x, y;
         if (x_major) {
             if (minor < ya || minor >= yb) continue;

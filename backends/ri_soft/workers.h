@@ -2,6 +2,11 @@
 // a batch. Each thread owns a fixed share of the bands, so the same rows stay in the
 // same core's caches from frame to frame, and takes over bands of the others once
 // its own are done, so a slow or busy thread does not hold up the frame.
+//
+// The caller returns as soon as every band is drawn, without waiting for threads
+// that woke late (or not yet) to look at a run whose bands are all taken: on a busy
+// machine a sleeping thread may take a whole scheduler slice to wake. Such a thread
+// finds nothing left to claim, since every claim is tagged with its run's number.
 #pragma once
 
 #include <atomic>
@@ -30,21 +35,26 @@ class Workers {
     void run(int32_t count, const std::function<void(int32_t)>& job);
 
   private:
+    // What a thread learnt of the run it joined.
+    struct Run {
+        uint64_t number;
+        int32_t count;
+        const std::function<void(int32_t)>* job;
+    };
     void work(int32_t index);
-    void take_jobs(int32_t index);
-    bool claim(int32_t job);
+    void take_jobs(int32_t index, const Run& run);
+    bool claim(int32_t job, uint64_t number);
+    void finish_one();
 
     std::vector<std::thread> pool_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::condition_variable done_;
-    uint64_t generation_ = 0;
     bool stopping_ = false;
-    int32_t busy_ = 0;  // pool threads still inside the current run
-    int32_t count_ = 0;
-    const std::function<void(int32_t)>* job_ = nullptr;
+    Run current_{0, 0, nullptr};  // guarded by mutex_
     static constexpr int32_t kMaxJobs = 1024;
-    std::atomic<bool> claimed_[kMaxJobs];
+    // The number of the run that claimed each job last; runs count up from 1.
+    std::atomic<uint64_t> claimed_[kMaxJobs] = {};
+    std::atomic<int32_t> remaining_{0};  // jobs of the current run not finished
 };
 
 }  // namespace mirvo::soft

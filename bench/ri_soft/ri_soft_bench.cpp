@@ -6,6 +6,8 @@
 // core's batcher feeds it (a ring of 256-vertex buffers, one DrawIndexed per 64
 // quads); SDL gets SDL_RenderCopy, or SDL_RenderCopyEx for the rotated sprites.
 // The compared pictures are written beside the executable's build folder as PNGs.
+// `--draw-once=<ri_soft|sdl>/<scene>` draws one frame of a scene once, on one thread,
+// inside bench_once, for counting instructions with callgrind (see callgrind.sh).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -25,6 +27,18 @@
 #include "../interleaved_runs.h"
 #include "../renderer_scenes.h"
 
+// Callgrind collects inside this function only: no inlining, no clones, no tail call.
+#if defined(__clang__)
+#define BENCH_ENTRY extern "C" __attribute__((noinline))
+#else
+#define BENCH_ENTRY extern "C" __attribute__((noipa))
+#endif
+
+BENCH_ENTRY void bench_once(void (*draw)(const void*), const void* context) {
+    draw(context);
+    asm volatile("" ::: "memory");
+}
+
 namespace {
 
 using namespace renderer_scenes;
@@ -43,7 +57,10 @@ int32_t quiet_print(const char*, ...) {
 class Soft {
   public:
     bool start(SDL_Window* window, const std::vector<Pixels>& textures) {
-        void* library = ::dlopen(RI_SOFT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        // MIRVO_RI_SOFT names another build of the library, to compare two builds.
+        const char* path = std::getenv("MIRVO_RI_SOFT");
+        void* library = ::dlopen(path != nullptr && *path != '\0' ? path : RI_SOFT_LIBRARY,
+                                 RTLD_NOW | RTLD_LOCAL);
         if (library == nullptr) return false;
         auto get =
             reinterpret_cast<MIRVO_RendImp_GetInterfaceFn>(::dlsym(library, MV_RENDIMP_EXPORT));
@@ -279,6 +296,31 @@ bool check_pictures(const Scene& scene, const Pixels& ours, const Pixels& theirs
     return ok;
 }
 
+// One frame of one scene, drawn after a frame that warms the caches and buffers.
+int draw_once(const std::string& what, Soft& soft, Sdl& sdl, const std::vector<Scene>& scenes) {
+    const size_t slash = what.find('/');
+    const std::string renderer = what.substr(0, slash);
+    const std::string name = slash == std::string::npos ? "" : what.substr(slash + 1);
+    const Scene* scene = nullptr;
+    for (const Scene& s : scenes)
+        if (name == s.name) scene = &s;
+    if (scene == nullptr || (renderer != "ri_soft" && renderer != "sdl")) {
+        std::fprintf(stderr, "usage: --draw-once=<ri_soft|sdl>/<a|a2|b|c>\n");
+        return 2;
+    }
+    static Soft* soft_renderer = &soft;
+    static Sdl* sdl_renderer = &sdl;
+    void (*draw)(const void*) =
+        renderer == "sdl"
+            ? +[](const void* s) { sdl_renderer->draw(*static_cast<const Scene*>(s)); }
+            : +[](const void* s) { soft_renderer->draw(*static_cast<const Scene*>(s)); };
+    soft.command("SoftRenderer_Threads", "1");
+    draw(scene);
+    bench_once(draw, scene);
+    std::printf("sprites %zu\n", scene->sprites.size());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -303,6 +345,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--kernels=", 10) == 0)
             soft.command("SoftRenderer_Kernels", argv[i] + 10);
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--draw-once=", 12) == 0)
+            return draw_once(argv[i] + 12, soft, sdl, scenes);
     const std::string kernels = soft.command("SoftRenderer_Kernels", nullptr);
     std::printf("ri_soft: %s kernels, %s threads\n", kernels.c_str(),
                 soft.command("SoftRenderer_Threads", nullptr));

@@ -323,7 +323,7 @@ TEST(SoftGolden, EveryKernelVersionAndThreadCountDrawsTheSameBytes) {
     const std::vector<std::string> versions = [] {
         SoftRenderer renderer(8, 8, false);
         std::vector<std::string> available;
-        for (const char* name : {"portable", "sse2", "avx2"})
+        for (const char* name : {"portable", "sse2", "avx2", "avx512"})
             if (std::string(renderer.command("SoftRenderer_Kernels", name)) == name)
                 available.push_back(name);
         return available;

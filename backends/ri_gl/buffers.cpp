@@ -4,8 +4,8 @@
 // the batch goes to the driver as one draw call, in freshly orphaned buffers, when
 // any drawing state changes or the scene ends. So the core's ring of small buffers
 // costs one draw call for each run of the same state, and no draw has to wait for
-// the driver: no fence, no mapped memory the driver might still be reading (on a
-// software rasteriser a fence would also end the frame's binning early).
+// the driver: no fence (each of which makes the driver flush what it has queued),
+// no mapped memory the driver might still be reading.
 #include <cstring>
 
 #include "renderer.h"

@@ -141,7 +141,7 @@ class Renderer {
     void* gl_context_ = nullptr;
     uint64_t context_number_ = 0;  // counts contexts made, so programs know theirs
     bool ready_ = false;
-    bool robust_ = false;      // the driver reports device resets
+    bool robust_ = false;  // the driver reports device resets
     GLint max_texture_ = 0;
     std::string gl_description_;
 
@@ -150,10 +150,10 @@ class Renderer {
     Texture* target_ = nullptr;  // null: the screen
     GLuint vertex_array_ = 0;
     GLuint linear_sampler_ = 0;
-    Program standard_;                       // every ordinary draw
-    Program dot3_;                           // the built-in directional light
-    Program plain_textured_, plain_colour_;  // draws the driver's samplers can do alone
-    GLuint samplers_[2][3] = {};             // [bilinear][addressing]
+    Program standard_;                                 // every ordinary draw
+    Program dot3_;                                     // the built-in directional light
+    Program plain_textured_, plain_colour_;            // draws the driver's samplers can do alone
+    GLuint samplers_[2][3] = {};                       // [bilinear][addressing]
     GLuint stream_vertices_ = 0, stream_indices_ = 0;  // given new contents at each draw
 
     // The open batch: triangles drawn with the same state, indices into its vertices.

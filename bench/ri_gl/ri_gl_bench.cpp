@@ -18,9 +18,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <random>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -326,11 +326,12 @@ int main(int argc, char** argv) {
 
     double load[3] = {};
     const bool loaded = getloadavg(load, 3) == 3;
-    std::printf("\nFrames a second (wall clock) and frames a CPU second of the process (all its\n"
-                "threads), medians; load average at the end: %.2f %.2f %.2f\n",
-                loaded ? load[0] : 0.0, loaded ? load[1] : 0.0, loaded ? load[2] : 0.0);
-    std::printf("%-44s %15s %15s %15s %15s  %s\n", "scene", "SDL opengl", "ri_gl",
-                "ratio", "ri_soft", "draw calls a frame: ri_gl / SDL");
+    std::printf(
+        "\nFrames a second (wall clock) and frames a CPU second of the process (all its\n"
+        "threads), medians; load average at the end: %.2f %.2f %.2f\n",
+        loaded ? load[0] : 0.0, loaded ? load[1] : 0.0, loaded ? load[2] : 0.0);
+    std::printf("%-44s %15s %15s %15s %15s  %s\n", "scene", "SDL opengl", "ri_gl", "ratio",
+                "ri_soft", "draw calls a frame: ri_gl / SDL");
     std::printf("%-44s %15s %15s %15s %15s\n", "", "wall / cpu", "wall / cpu", "wall / cpu",
                 "wall / cpu");
     for (const Scene& scene : scenes) {
@@ -344,9 +345,8 @@ int main(int argc, char** argv) {
         both("ri_soft", soft_wall, soft_cpu);
         std::printf("(%s) %-40s %7.1f/%7.1f %7.1f/%7.1f %6.1fx/%6.1fx %7.1f/%7.1f  %s / %zu\n",
                     scene.name, scene.label, theirs, theirs_cpu, ours, ours_cpu,
-                    theirs > 0 ? ours / theirs : 0.0,
-                    theirs_cpu > 0 ? ours_cpu / theirs_cpu : 0.0, soft_wall, soft_cpu,
-                    draws[scene.name].c_str(), scene.sprites.size());
+                    theirs > 0 ? ours / theirs : 0.0, theirs_cpu > 0 ? ours_cpu / theirs_cpu : 0.0,
+                    soft_wall, soft_cpu, draws[scene.name].c_str(), scene.sprites.size());
     }
     benchmark::Shutdown();
     return 0;

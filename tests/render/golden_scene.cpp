@@ -58,8 +58,7 @@ std::string scene_xml(const std::string& renderer, int32_t width, int32_t height
         << "<array id=\"VARIANTS\">\n";
     for (const char* variant : {"LINUX/LARGE", "WINDOWS"})
         xml << "  <node id=\"" << variant << "\" renderer_implementation=\"" << renderer
-            << "\" resolutions=\""
-            << width << "x" << height << "\"/>\n";
+            << "\" resolutions=\"" << width << "x" << height << "\"/>\n";
     xml << "</array>\n</prog>\n";
     return xml.str();
 }

@@ -780,18 +780,23 @@ const std::vector<GoldenScene>& golden_scenes() {
     static const std::vector<GoldenScene> scenes = {
         {"FillRectWithAlpha", "fill_rect_alpha", fill_rect_with_alpha},
         {"DrawBitmap", "draw_bitmap", draw_bitmap},
-        {"DrawBitmapRotatedCentresAnOddSize", "draw_bitmap_rotated", draw_bitmap_rotated_centres_an_odd_size},
-        {"DrawBitmapSegmentWithTwoWidthsAndEdgeColours", "draw_bitmap_segment", draw_bitmap_segment_with_two_widths_and_edge_colours},
+        {"DrawBitmapRotatedCentresAnOddSize", "draw_bitmap_rotated",
+         draw_bitmap_rotated_centres_an_odd_size},
+        {"DrawBitmapSegmentWithTwoWidthsAndEdgeColours", "draw_bitmap_segment",
+         draw_bitmap_segment_with_two_widths_and_edge_colours},
         {"DrawBitmapPart", "draw_bitmap_part", draw_bitmap_part},
         {"DrawLineAndDrawLineVertices", "lines", draw_line_and_draw_line_vertices},
         {"DrawTrianglesWithVertexColours", "triangles", draw_triangles_with_vertex_colours},
         {"BlendModesSideBySide", "blend_modes", blend_modes_side_by_side},
-        {"DrawModesCombineTextureAndVertexColour", "draw_modes", draw_modes_combine_texture_and_vertex_colour},
+        {"DrawModesCombineTextureAndVertexColour", "draw_modes",
+         draw_modes_combine_texture_and_vertex_colour},
         {"NestedTransformStack", "transform_stack", nested_transform_stack},
-        {"RenderTargetsNestedAndDrawnOnTheScreen", "render_target", render_targets_nested_and_drawn_on_the_screen},
+        {"RenderTargetsNestedAndDrawnOnTheScreen", "render_target",
+         render_targets_nested_and_drawn_on_the_screen},
         {"ViewportClipsAndMovesTheOrigin", "viewport", viewport_clips_and_moves_the_origin},
         {"EachFrameStartsFromTheDefaultState", nullptr, each_frame_starts_from_the_default_state},
-        {"HelloReactsToTheArrowKeysAndThePointer", "hello", hello_reacts_to_the_arrow_keys_and_the_pointer},
+        {"HelloReactsToTheArrowKeysAndThePointer", "hello",
+         hello_reacts_to_the_arrow_keys_and_the_pointer},
     };
     return scenes;
 }

@@ -14,8 +14,8 @@ TEST_P(GoldenScenes, DrawItsGoldenImage) {
     const GoldenScene& scene = GetParam();
     const Image image = scene.draw({"ri_soft", RI_SOFT_LIBRARY});
     if (scene.golden != nullptr) {
-        EXPECT_TRUE(test::matches_golden(image, scene.golden,
-                                         {MIRVO_GOLDEN_DIR, MIRVO_GOLDEN_OUTPUT_DIR}));
+        EXPECT_TRUE(
+            test::matches_golden(image, scene.golden, {MIRVO_GOLDEN_DIR, MIRVO_GOLDEN_OUTPUT_DIR}));
     }
 }
 

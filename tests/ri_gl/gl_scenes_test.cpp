@@ -39,9 +39,8 @@ TEST_P(GlGoldenScenes, DrawTheSoftwareRenderersPicture) {
     const GoldenScene& scene = GetParam();
     const Image image = scene.draw({"ri_gl", RI_GL_LIBRARY, window_});
     if (scene.golden != nullptr) {
-        EXPECT_TRUE(matches_within_tolerance(image, scene.golden,
-                                             {MIRVO_GOLDEN_DIR, MIRVO_GOLDEN_OUTPUT_DIR},
-                                             kTolerance));
+        EXPECT_TRUE(matches_within_tolerance(
+            image, scene.golden, {MIRVO_GOLDEN_DIR, MIRVO_GOLDEN_OUTPUT_DIR}, kTolerance));
     }
 }
 

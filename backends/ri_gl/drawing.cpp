@@ -75,9 +75,12 @@ void Renderer::draw_indexed(void* vertex_handle, int32_t vertex_count, void* ind
             sampler = samplers_[sampling == Sampling::kBilinear ? 1 : 0][address_];
         }
     }
+    // A batch holds at most 65,536 vertices (16-bit indices) and 2^20 indices (one
+    // draw of the core's largest index buffer).
     if (!batch_indices_.empty() &&
         (program != batch_program_ || sampler != batch_sampler_ ||
-         batch_vertices_.size() + static_cast<size_t>(vertex_count) > 65536))
+         batch_vertices_.size() + static_cast<size_t>(vertex_count) > 65536 ||
+         batch_indices_.size() + 3 * static_cast<size_t>(triangle_count) > (size_t{1} << 20)))
         flush();
     batch_program_ = program;
     batch_sampler_ = sampler;

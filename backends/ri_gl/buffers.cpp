@@ -1,9 +1,13 @@
-// Vertex and index buffers. Where the driver has buffer storage, each buffer is
-// mapped once, persistently and coherently: the core writes its vertices straight
-// into the memory the draw reads, with no copy a batch. A fence set at each draw
-// makes the next lock wait until the driver has read the buffer, so the core may
-// write again at once. Without buffer storage, the writes go to a copy in memory
-// that unlock hands to a freshly orphaned buffer.
+// Vertex and index buffers, and the batch that carries their triangles to the driver.
+// The core's buffers are plain memory of ours: it writes its vertices there and
+// draws them at once. Each DrawIndexed appends its triangles to the open batch;
+// the batch goes to the driver as one draw call, in freshly orphaned buffers, when
+// any drawing state changes or the scene ends. So the core's ring of small buffers
+// costs one draw call for each run of the same state, and no draw has to wait for
+// the driver: no fence (each of which makes the driver flush what it has queued),
+// no mapped memory the driver might still be reading.
+#include <cstring>
+
 #include "renderer.h"
 
 namespace mirvo::gl {
@@ -12,28 +16,7 @@ void* Renderer::create_buffer(GLenum kind, int32_t count, size_t element) {
     if (!ready_ || count <= 0 || count > (1 << 20)) return nullptr;
     auto buffer = std::make_unique<Buffer>();
     buffer->kind = kind;
-    buffer->bytes = static_cast<size_t>(count) * element;
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    glGenBuffers(1, &buffer->id);
-    glBindBuffer(kind, buffer->id);
-    const auto bytes = static_cast<GLsizeiptr>(buffer->bytes);
-    if (persistent_) {
-        const GLbitfield flags = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
-        glBufferStorage(kind, bytes, nullptr, flags);
-        buffer->mapped = glMapBufferRange(kind, 0, bytes, flags);
-        if (buffer->mapped == nullptr) {
-            glDeleteBuffers(1, &buffer->id);
-            return nullptr;
-        }
-    } else {
-        glBufferData(kind, bytes, nullptr, GL_STREAM_DRAW);
-        buffer->shadow.assign(buffer->bytes, 0);
-    }
-    if (glGetError() != GL_NO_ERROR) {
-        glDeleteBuffers(1, &buffer->id);
-        return nullptr;
-    }
+    buffer->memory.assign(static_cast<size_t>(count) * element, 0);
     buffers_.insert(buffer.get());
     return buffer.release();
 }
@@ -41,44 +24,52 @@ void* Renderer::create_buffer(GLenum kind, int32_t count, size_t element) {
 void Renderer::release_buffer(void* handle) {
     auto* buffer = static_cast<Buffer*>(handle);
     if (buffers_.erase(buffer) == 0) return;
-    if (gl_context_ != nullptr) {
-        if (buffer->fence != nullptr) glDeleteSync(buffer->fence);
-        if (buffer->mapped != nullptr) {
-            glBindBuffer(buffer->kind, buffer->id);
-            glUnmapBuffer(buffer->kind);
-        }
-        glDeleteBuffers(1, &buffer->id);
-    }
     delete buffer;
 }
 
 void* Renderer::lock_buffer(void* handle) {
     auto* buffer = static_cast<Buffer*>(handle);
     if (buffers_.count(buffer) == 0) return nullptr;
-    if (buffer->fence != nullptr) {
-        // Nearly always signalled already: the ring has 32 buffers.
-        while (glClientWaitSync(buffer->fence, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000) ==
-               GL_TIMEOUT_EXPIRED) {
-        }
-        glDeleteSync(buffer->fence);
-        buffer->fence = nullptr;
+    return buffer->memory.data();
+}
+
+void Renderer::unlock_buffer(void*) {}
+
+void Renderer::upload_vertices(const Vertex* vertices, size_t count) {
+    glBindBuffer(GL_ARRAY_BUFFER, stream_vertices_);
+    // A new store each time: the driver may still read the one before.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(Vertex)), vertices,
+                 GL_STREAM_DRAW);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offsetof(Vertex, x)));
+    // B, G, R, A bytes arrive in the shader as r, g, b, a.
+    glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offsetof(Vertex, colour)));
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<const void*>(offsetof(Vertex, u)));
+}
+
+void Renderer::flush() {
+    if (batch_indices_.empty()) {
+        batch_vertices_.clear();
+        return;
     }
-    return buffer->memory();
-}
-
-void Renderer::unlock_buffer(void* handle) {
-    auto* buffer = static_cast<Buffer*>(handle);
-    if (buffers_.count(buffer) == 0 || buffer->mapped != nullptr) return;
-    glBindBuffer(buffer->kind, buffer->id);
-    const auto bytes = static_cast<GLsizeiptr>(buffer->bytes);
-    glBufferData(buffer->kind, bytes, nullptr, GL_STREAM_DRAW);
-    glBufferSubData(buffer->kind, 0, bytes, buffer->shadow.data());
-}
-
-void Renderer::fence(Buffer* buffer) {
-    if (buffer->mapped == nullptr) return;
-    if (buffer->fence != nullptr) glDeleteSync(buffer->fence);
-    buffer->fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    use_program(*batch_program_, texture_, texture_ != nullptr);
+    if (batch_sampler_ != 0) glBindSampler(0, batch_sampler_);
+    upload_vertices(batch_vertices_.data(), batch_vertices_.size());
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, stream_indices_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(batch_indices_.size() * sizeof(uint16_t)),
+                 batch_indices_.data(), GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch_indices_.size()), GL_UNSIGNED_SHORT,
+                   nullptr);
+    if (batch_sampler_ != 0) glBindSampler(0, 0);
+    ++draws_;
+    batch_vertices_.clear();
+    batch_indices_.clear();
 }
 
 }  // namespace mirvo::gl

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "common/segment_clip.h"
 #include "renderer.h"
@@ -12,20 +13,6 @@ namespace mirvo::gl {
 namespace {
 
 const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
-void vertex_layout(GLuint buffer) {
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glEnableVertexAttribArray(0);
-    glEnableVertexAttribArray(1);
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          reinterpret_cast<const void*>(offsetof(Vertex, x)));
-    // B, G, R, A bytes arrive in the shader as r, g, b, a.
-    glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
-                          reinterpret_cast<const void*>(offsetof(Vertex, colour)));
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                          reinterpret_cast<const void*>(offsetof(Vertex, u)));
-}
 
 int64_t to_index(double value) {
     return static_cast<int64_t>(std::clamp(value, -1e15, 1e15));
@@ -61,59 +48,53 @@ void Renderer::draw_indexed(void* vertex_handle, int32_t vertex_count, void* ind
     if (buffers_.count(vertices) == 0 || buffers_.count(indices) == 0 ||
         vertices->kind != GL_ARRAY_BUFFER || indices->kind != GL_ELEMENT_ARRAY_BUFFER)
         return;
-    vertex_count = static_cast<int32_t>(
-        std::min<int64_t>(vertex_count, static_cast<int64_t>(vertices->bytes / sizeof(Vertex))));
+    // Indices of 16 bits name at most 65,536 vertices.
+    vertex_count = static_cast<int32_t>(std::min<int64_t>(
+        {vertex_count, static_cast<int64_t>(vertices->memory.size() / sizeof(Vertex)), 65536}));
     triangle_count = static_cast<int32_t>(
-        std::min<int64_t>(triangle_count, static_cast<int64_t>(indices->bytes / 6)));
+        std::min<int64_t>(triangle_count, static_cast<int64_t>(indices->memory.size() / 6)));
     if (vertex_count <= 0 || triangle_count <= 0) return;
     // A target cannot be read while it is drawn into.
     if (texture_ != nullptr && texture_ == target_) return;
+    const auto* vertex = reinterpret_cast<const Vertex*>(vertices->memory.data());
+    const auto* index = reinterpret_cast<const uint16_t*>(indices->memory.data());
 
-    // Triangles naming vertices past the count are left out (a copy of the indices
-    // is made only then).
-    const uint16_t* index = static_cast<const uint16_t*>(indices->memory());
-    const auto limit = static_cast<uint16_t>(std::min(vertex_count, 65536) - 1);
-    const uint16_t largest = *std::max_element(index, index + 3 * triangle_count);
-    Buffer* drawn_indices = indices;
-    if (largest > limit) {
-        auto* kept = static_cast<uint16_t*>(lock_buffer(scratch_indices_));
-        int32_t count = 0;
-        for (int32_t t = 0; t < triangle_count; ++t) {
-            const uint16_t* tri = index + 3 * t;
-            if (tri[0] > limit || tri[1] > limit || tri[2] > limit) continue;
-            std::memcpy(kept + 3 * count, tri, 3 * sizeof(uint16_t));
-            ++count;
-        }
-        unlock_buffer(scratch_indices_);
-        if (count == 0) return;
-        triangle_count = count;
-        drawn_indices = scratch_indices_;
-    }
     // The plain programs with the driver's own sampling wherever they draw the same
     // picture: untextured, or modulated with one way of sampling for the whole draw.
     const Program* program = &standard_;
+    GLuint sampler = 0;
     if (texture_ == nullptr) {
         program = &plain_colour_;
     } else if (draw_mode_ == 1 && matrix_[12] == 0 && matrix_[13] == 0 && matrix_[14] == 0 &&
                matrix_[15] == 1) {
         const Sampling sampling =
-            smooth_ ? sampling_of(static_cast<const Vertex*>(vertices->memory()), vertex_count,
-                                  static_cast<const uint16_t*>(drawn_indices->memory()),
-                                  triangle_count, *texture_)
+            smooth_ ? sampling_of(vertex, vertex_count, index, triangle_count, *texture_)
                     : Sampling::kNearest;
         if (sampling != Sampling::kMixed) {
             program = &plain_textured_;
-            glBindSampler(0, samplers_[sampling == Sampling::kBilinear ? 1 : 0][address_]);
+            sampler = samplers_[sampling == Sampling::kBilinear ? 1 : 0][address_];
         }
     }
-    use_program(*program, texture_, texture_ != nullptr);
-    vertex_layout(vertices->id);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, drawn_indices->id);
-    glDrawElements(GL_TRIANGLES, 3 * triangle_count, GL_UNSIGNED_SHORT, nullptr);
-    glBindSampler(0, 0);
-    ++draws_;
-    fence(vertices);
-    fence(drawn_indices);
+    // A batch holds at most 65,536 vertices (16-bit indices) and 2^20 indices (one
+    // draw of the core's largest index buffer).
+    if (!batch_indices_.empty() &&
+        (program != batch_program_ || sampler != batch_sampler_ ||
+         batch_vertices_.size() + static_cast<size_t>(vertex_count) > 65536 ||
+         batch_indices_.size() + 3 * static_cast<size_t>(triangle_count) > (size_t{1} << 20)))
+        flush();
+    batch_program_ = program;
+    batch_sampler_ = sampler;
+
+    // Triangles naming vertices past the count are left out.
+    const size_t base = batch_vertices_.size();
+    const size_t first_index = batch_indices_.size();
+    for (int32_t t = 0; t < triangle_count; ++t) {
+        const uint16_t* tri = index + 3 * t;
+        if (tri[0] >= vertex_count || tri[1] >= vertex_count || tri[2] >= vertex_count) continue;
+        for (int k = 0; k < 3; ++k) batch_indices_.push_back(static_cast<uint16_t>(base + tri[k]));
+    }
+    if (batch_indices_.size() != first_index)
+        batch_vertices_.insert(batch_vertices_.end(), vertex, vertex + vertex_count);
 }
 
 // How the triangles sample the texture: a texel a pixel along the axes (or the
@@ -158,6 +139,7 @@ Renderer::Sampling Renderer::sampling_of(const Vertex* vertices, int32_t vertex_
 // point.
 void Renderer::draw_line(const Vertex* from, const Vertex* to) {
     if (!ready_ || from == nullptr || to == nullptr) return;
+    flush();
     struct Placed {
         double x, y;
         float z;
@@ -211,11 +193,11 @@ void Renderer::draw_line(const Vertex* from, const Vertex* to) {
     }
     first = std::max<int64_t>(first, x_major ? clip_x0_ : clip_y0_);
     last = std::min<int64_t>(last, (x_major ? clip_x1_ : clip_y1_) - 1);
-    const int64_t capacity = static_cast<int64_t>(scratch_vertices_->bytes / sizeof(Vertex));
+    constexpr int64_t capacity = 65536;
     if (last < first) return;
     last = std::min(last, first + capacity - 1);
-    Vertex* points = static_cast<Vertex*>(lock_buffer(scratch_vertices_));
-    int32_t count = 0;
+    std::vector<Vertex> points;
+    points.reserve(static_cast<size_t>(last - first + 1));
     for (int64_t i = first; i <= last; ++i) {
         const double f = (static_cast<double>(i) + 0.5 - start) / d_major;
         const double minor = std::floor(minor_start + f * d_minor);
@@ -229,11 +211,10 @@ void Renderer::draw_line(const Vertex* from, const Vertex* to) {
             colour |= static_cast<uint32_t>(static_cast<int32_t>(v + 0.5f)) << (8 * c);
         }
         const float z = std::clamp(z0 + static_cast<float>(f) * (z1 - z0), 0.0f, 1.0f);
-        points[count++] =
-            Vertex{static_cast<float>(px + 0.5), static_cast<float>(py + 0.5), z, colour, 0, 0};
+        points.push_back(
+            Vertex{static_cast<float>(px + 0.5), static_cast<float>(py + 0.5), z, colour, 0, 0});
     }
-    unlock_buffer(scratch_vertices_);
-    if (count == 0) return;
+    if (points.empty()) return;
     // The points are already pixels of the target: no transform, no viewport move,
     // depth already 0..1.
     float saved[16];
@@ -250,14 +231,14 @@ void Renderer::draw_line(const Vertex* from, const Vertex* to) {
     viewport_y_ = saved_y;
     depth_min_ = saved_min;
     depth_max_ = saved_max;
-    vertex_layout(scratch_vertices_->id);
-    glDrawArrays(GL_POINTS, 0, count);
+    upload_vertices(points.data(), points.size());
+    glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(points.size()));
     ++draws_;
-    fence(scratch_vertices_);
 }
 
 void Renderer::clear(uint32_t colour, uint32_t transparency) {
     if (!ready_ || clip_x0_ >= clip_x1_ || clip_y0_ >= clip_y1_) return;
+    flush();
     const uint32_t alpha = target_ == nullptr ? 255u : 255u - std::min(transparency, 255u);
     glClearColor(static_cast<float>((colour >> 16) & 255u) / 255.0f,
                  static_cast<float>((colour >> 8) & 255u) / 255.0f,
@@ -270,6 +251,7 @@ void Renderer::clear(uint32_t colour, uint32_t transparency) {
 
 void Renderer::draw_shaded(Bitmap* bitmap, const Vertex* corners) {
     if (!ready_ || bitmap == nullptr || corners == nullptr) return;
+    flush();
     Texture* texture = known_texture(bitmap->hw.renderer_data);
     if (texture == nullptr || texture == target_) return;
     const Program* program = &standard_;
@@ -295,13 +277,9 @@ void Renderer::draw_shaded(Bitmap* bitmap, const Vertex* corners) {
     glBindTexture(GL_TEXTURE_2D, texture1_ != nullptr ? texture1_->id : 0);
     glBindSampler(1, linear_sampler_);
     if (custom) glBindSampler(0, linear_sampler_);
-    Vertex* quad = static_cast<Vertex*>(lock_buffer(scratch_vertices_));
-    std::memcpy(quad, corners, 4 * sizeof(Vertex));
-    unlock_buffer(scratch_vertices_);
-    vertex_layout(scratch_vertices_->id);
+    upload_vertices(corners, 4);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);  // top-left, top-right, bottom-left, bottom-right
     ++draws_;
-    fence(scratch_vertices_);
     glBindSampler(0, 0);
     glBindSampler(1, 0);
     glActiveTexture(GL_TEXTURE1);

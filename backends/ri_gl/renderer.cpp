@@ -99,14 +99,12 @@ bool Renderer::init(MirvoInterface* core, CoreContext* context, ParameterBlock* 
         return false;
     }
     SDL_GL_SetSwapInterval(0);  // the core paces the frames
-    persistent_ = epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_buffer_storage");
     robust_ = epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_KHR_robustness");
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture_);
     const char* renderer_name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     gl_description_ = std::string(renderer_name != nullptr ? renderer_name : "?") + ", OpenGL " +
-                      (version != nullptr ? version : "?") +
-                      (persistent_ ? ", persistent buffers" : ", orphaned buffers");
+                      (version != nullptr ? version : "?");
 
     if (!make_programs() ||
         !make_texture(screen_, parameters->width, parameters->height, nullptr, true, true) ||
@@ -117,6 +115,8 @@ bool Renderer::init(MirvoInterface* core, CoreContext* context, ParameterBlock* 
     }
     glGenVertexArrays(1, &vertex_array_);
     glBindVertexArray(vertex_array_);
+    glGenBuffers(1, &stream_vertices_);
+    glGenBuffers(1, &stream_indices_);
     glGenSamplers(1, &linear_sampler_);
     glSamplerParameteri(linear_sampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glSamplerParameteri(linear_sampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -141,12 +141,6 @@ bool Renderer::init(MirvoInterface* core, CoreContext* context, ParameterBlock* 
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     ready_ = true;
-    scratch_vertices_ = static_cast<Buffer*>(create_buffer(GL_ARRAY_BUFFER, 65536, sizeof(Vertex)));
-    scratch_indices_ = static_cast<Buffer*>(create_buffer(GL_ELEMENT_ARRAY_BUFFER, 98304, 2));
-    if (scratch_vertices_ == nullptr || scratch_indices_ == nullptr) {
-        shutdown();
-        return false;
-    }
     target_ = nullptr;
     reset_state();
     clear(0, 0);
@@ -177,6 +171,7 @@ void Renderer::reset_state() {
 bool Renderer::reset(int32_t width, int32_t height, bool windowed) {
     if (!ready_ || !acceptable_size(width, height) || width > max_texture_ || height > max_texture_)
         return false;
+    flush();
     // A lost device cannot be reset in place: the core then builds everything anew.
     if (robust_ && glGetGraphicsResetStatus() != GL_NO_ERROR) {
         log(MV_LEVEL_WARNING, "ri_gl: the OpenGL device was lost");
@@ -211,12 +206,13 @@ void Renderer::shutdown() {
             destroy_texture(*texture);
             delete texture;
         }
-        for (Buffer* buffer : std::vector<Buffer*>(buffers_.begin(), buffers_.end()))
-            release_buffer(buffer);
+        for (Buffer* buffer : buffers_) delete buffer;
         destroy_texture(screen_);
         destroy_texture(presented_);
         release_programs();
         if (vertex_array_ != 0) glDeleteVertexArrays(1, &vertex_array_);
+        if (stream_vertices_ != 0) glDeleteBuffers(1, &stream_vertices_);
+        if (stream_indices_ != 0) glDeleteBuffers(1, &stream_indices_);
         if (linear_sampler_ != 0) glDeleteSamplers(1, &linear_sampler_);
         if (samplers_[0][0] != 0) glDeleteSamplers(6, &samplers_[0][0]);
         SDL_GL_MakeCurrent(window_, nullptr);
@@ -227,9 +223,10 @@ void Renderer::shutdown() {
     }
     textures_.clear();
     buffers_.clear();
-    vertex_array_ = linear_sampler_ = 0;
+    vertex_array_ = linear_sampler_ = stream_vertices_ = stream_indices_ = 0;
+    batch_vertices_.clear();
+    batch_indices_.clear();
     std::memset(samplers_, 0, sizeof samplers_);
-    scratch_vertices_ = scratch_indices_ = nullptr;
     gl_context_ = nullptr;
     target_ = texture_ = texture1_ = nullptr;
     shader_ = nullptr;
@@ -245,6 +242,7 @@ Texture* Renderer::known_texture(void* handle) const {
 
 bool Renderer::make_texture(Texture& texture, int32_t width, int32_t height, const void* pixels,
                             bool render_target, bool opaque) {
+    flush();  // the batch may draw with the texture made again
     destroy_texture(texture);
     while (glGetError() != GL_NO_ERROR) {
     }
@@ -335,6 +333,7 @@ void Renderer::free_texture(BitmapHardwareData* hw) {
     if (hw == nullptr) return;
     Texture* texture = known_texture(hw->renderer_data);
     if (texture == nullptr) return;
+    flush();
     if (texture == target_) {  // drawing goes on to the screen
         target_ = nullptr;
         bind_target();
@@ -398,6 +397,7 @@ bool Renderer::set_render_target(Bitmap* bitmap) {
         texture = known_texture(bitmap->hw.renderer_data);
         if (texture == nullptr || !texture->render_target) return false;
     }
+    flush();
     target_ = texture;
     bind_target();
     reset_viewport();
@@ -411,19 +411,27 @@ void Renderer::bind_target() {
 }
 
 void Renderer::set_texture(int32_t stage, void* handle) {
-    if (stage == 0) texture_ = known_texture(handle);
-    if (stage == 1) texture1_ = known_texture(handle);
+    Texture* texture = known_texture(handle);
+    if (stage == 0 && texture != texture_) {
+        flush();
+        texture_ = texture;
+    }
+    if (stage == 1) texture1_ = texture;  // only shaded bitmaps read it; they draw alone
 }
 
 // --- state ------------------------------------------------------------------------
 
 void Renderer::set_transform(const Matrix* matrix) {
     static const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    std::memcpy(matrix_, matrix != nullptr ? matrix->m : identity, sizeof matrix_);
+    const float* chosen = matrix != nullptr ? matrix->m : identity;
+    if (std::memcmp(matrix_, chosen, sizeof matrix_) == 0) return;
+    flush();
+    std::memcpy(matrix_, chosen, sizeof matrix_);
 }
 
 bool Renderer::set_viewport(int32_t x, int32_t y, int32_t width, int32_t height) {
     if (width < 0 || height < 0) return false;
+    flush();
     const Texture* drawn = target();
     viewport_x_ = x;
     viewport_y_ = y;
@@ -437,6 +445,7 @@ bool Renderer::set_viewport(int32_t x, int32_t y, int32_t width, int32_t height)
 }
 
 void Renderer::reset_viewport() {
+    flush();
     const Texture* drawn = target();
     viewport_x_ = viewport_y_ = 0;
     clip_x0_ = clip_y0_ = 0;
@@ -460,6 +469,7 @@ void Renderer::apply_scissor() {
 void Renderer::set_blend_mode(int32_t mode) {
     mode = (mode >= 0 && mode <= 4) ? mode : 0;
     if (mode == blend_ || gl_context_ == nullptr) return;
+    flush();
     blend_ = mode;
     if (mode == 3) {
         glDisable(GL_BLEND);
@@ -484,7 +494,28 @@ void Renderer::set_blend_mode(int32_t mode) {
     }
 }
 
+void Renderer::set_draw_mode(int32_t mode) {
+    mode = (mode >= 0 && mode <= 3) ? mode : 1;
+    if (mode == draw_mode_) return;
+    flush();
+    draw_mode_ = mode;
+}
+
+void Renderer::set_smooth(bool on) {
+    if (on == smooth_) return;
+    flush();
+    smooth_ = on;
+}
+
+void Renderer::set_address(int32_t mode) {
+    mode = (mode >= 0 && mode <= 2) ? mode : 0;
+    if (mode == address_) return;
+    flush();
+    address_ = mode;
+}
+
 void Renderer::set_depth_test(bool on) {
+    flush();
     depth_test_ = on;
     if (gl_context_ == nullptr) return;
     if (on) {
@@ -498,6 +529,7 @@ void Renderer::set_depth_test(bool on) {
 
 void Renderer::set_depth_range(float min_depth, float max_depth) {
     if (std::isfinite(min_depth) && std::isfinite(max_depth) && max_depth > min_depth) {
+        flush();
         depth_min_ = min_depth;
         depth_max_ = max_depth;
     }
@@ -507,6 +539,7 @@ void Renderer::set_depth_range(float min_depth, float max_depth) {
 
 void Renderer::end_scene() {
     if (!ready_) return;
+    flush();
     // Keep the frame for screenshots, then show it (rows flipped: the window's run
     // from the bottom), scaled to the window when their sizes differ.
     glDisable(GL_SCISSOR_TEST);

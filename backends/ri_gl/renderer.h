@@ -1,6 +1,6 @@
 // The OpenGL renderer: the context on the host's window, textures and render targets
 // as framebuffer objects, the screen drawn into a framebuffer of its own and copied
-// to the window at the end of each scene, buffers mapped persistently, and the
+// to the window at the end of each scene, draws gathered into batches, and the
 // shaders. Called on the main thread, except LoadShader (any thread).
 #pragma once
 
@@ -29,18 +29,11 @@ struct Texture {
     GLuint depth = 0;
 };
 
-// A vertex or index buffer. Mapped persistently where the driver can (the core
-// writes straight into the memory the draws read, and a fence keeps it from writing
-// while a draw still reads); otherwise a copy in memory given to the driver at unlock
-// into a freshly orphaned buffer.
+// A vertex or index buffer of the core's: memory of ours that the core writes and
+// DrawIndexed copies from into the open batch.
 struct Buffer {
     GLenum kind = GL_ARRAY_BUFFER;
-    GLuint id = 0;
-    size_t bytes = 0;
-    void* mapped = nullptr;
-    std::vector<uint8_t> shadow;
-    GLsync fence = nullptr;
-    void* memory() { return mapped != nullptr ? mapped : shadow.data(); }
+    std::vector<uint8_t> memory;
 };
 
 // A compiled program and the places of the uniforms the renderer sets.
@@ -92,11 +85,11 @@ class Renderer {
     bool set_viewport(int32_t x, int32_t y, int32_t width, int32_t height);
     void reset_viewport();
     void set_blend_mode(int32_t mode);
-    void set_draw_mode(int32_t mode) { draw_mode_ = (mode >= 0 && mode <= 3) ? mode : 1; }
+    void set_draw_mode(int32_t mode);
     void set_depth_range(float min_depth, float max_depth);
     void set_depth_test(bool on);
-    void set_smooth(bool on) { smooth_ = on; }
-    void set_address(int32_t mode) { address_ = (mode >= 0 && mode <= 2) ? mode : 0; }
+    void set_smooth(bool on);
+    void set_address(int32_t mode);
     void set_texture(int32_t stage, void* texture);
     void draw_line(const Vertex* from, const Vertex* to);
     void draw_indexed(void* vertex_buffer, int32_t vertex_count, void* index_buffer,
@@ -128,7 +121,11 @@ class Renderer {
     void bind_target();
     void apply_scissor();
     void use_program(const Program& program, const Texture* texture, bool textured);
-    void fence(Buffer* buffer);
+    // The open batch to the driver as one draw call (nothing when it is empty). Every
+    // change of the state a draw depends on calls this first.
+    void flush();
+    // Into the stream vertex buffer, laid out for the programs.
+    void upload_vertices(const Vertex* vertices, size_t count);
     enum class Sampling { kNearest, kBilinear, kMixed };
     Sampling sampling_of(const Vertex* vertices, int32_t vertex_count, const uint16_t* indices,
                          int32_t triangle_count, const Texture& texture) const;
@@ -144,8 +141,7 @@ class Renderer {
     void* gl_context_ = nullptr;
     uint64_t context_number_ = 0;  // counts contexts made, so programs know theirs
     bool ready_ = false;
-    bool persistent_ = false;  // buffers mapped persistently
-    bool robust_ = false;      // the driver reports device resets
+    bool robust_ = false;  // the driver reports device resets
     GLint max_texture_ = 0;
     std::string gl_description_;
 
@@ -154,12 +150,17 @@ class Renderer {
     Texture* target_ = nullptr;  // null: the screen
     GLuint vertex_array_ = 0;
     GLuint linear_sampler_ = 0;
-    Program standard_;                       // every ordinary draw
-    Program dot3_;                           // the built-in directional light
-    Program plain_textured_, plain_colour_;  // draws the driver's samplers can do alone
-    GLuint samplers_[2][3] = {};             // [bilinear][addressing]
-    Buffer* scratch_vertices_ = nullptr;     // lines, shaded quads
-    Buffer* scratch_indices_ = nullptr;      // triangles whose bad indices were dropped
+    Program standard_;                                 // every ordinary draw
+    Program dot3_;                                     // the built-in directional light
+    Program plain_textured_, plain_colour_;            // draws the driver's samplers can do alone
+    GLuint samplers_[2][3] = {};                       // [bilinear][addressing]
+    GLuint stream_vertices_ = 0, stream_indices_ = 0;  // given new contents at each draw
+
+    // The open batch: triangles drawn with the same state, indices into its vertices.
+    std::vector<Vertex> batch_vertices_;
+    std::vector<uint16_t> batch_indices_;
+    const Program* batch_program_ = nullptr;
+    GLuint batch_sampler_ = 0;  // 0: the program samples by itself
 
     // Drawing state.
     float matrix_[16];

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <random>
 #include <string>
@@ -42,6 +43,18 @@ int32_t quiet_print(const char*, ...) {
     return 0;
 }
 
+// Files for the renderers' screenshots: plain host paths.
+FileHandle* open_file(const char* name, const char* mode) {
+    return reinterpret_cast<FileHandle*>(std::fopen(name, mode[0] == 'w' ? "wb" : "rb"));
+}
+int32_t write_file(const void* data, int32_t length, FileHandle* file) {
+    return static_cast<int32_t>(
+        std::fwrite(data, 1, static_cast<size_t>(length), reinterpret_cast<FILE*>(file)));
+}
+void close_file(FileHandle* file) {
+    std::fclose(reinterpret_cast<FILE*>(file));
+}
+
 class Library {
   public:
     bool start(const char* file, SDL_Window* window, const std::vector<Pixels>& textures) {
@@ -54,6 +67,9 @@ class Library {
         g_core.Log = quiet_log;
         g_core.Print = quiet_print;
         g_core.Popup = quiet_log;
+        g_core.OpenFile = open_file;
+        g_core.WriteFile = write_file;
+        g_core.CloseFile = close_file;
         context_.core = &g_core;
         context_.host_window = window;
         ops().SetCoreInterface(imp_, &g_core);
@@ -198,6 +214,50 @@ class SdlGl {
     std::vector<SDL_Texture*> textures_;
 };
 
+// CPU seconds of the whole process, every thread included: the driver's rasteriser
+// threads and ri_soft's workers count as much as the caller's own. On a machine
+// shared with other work this is the figure that load disturbs least.
+double process_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Frames a wall-clock second (items per second) and frames a CPU second ("cpu_fps").
+template <typename Draw>
+void time_frames(benchmark::State& state, const Draw& draw) {
+    const double start = process_cpu_seconds();
+    for (auto _ : state) draw();
+    const double spent = process_cpu_seconds() - start;
+    const auto frames = static_cast<double>(state.iterations());
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    state.counters["cpu_fps"] = spent > 0 ? frames / spent : 0.0;
+}
+
+// The median rates, and the median frames a CPU second beside them.
+class Figures : public MedianRates {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            auto found = run.counters.find("cpu_fps");
+            if (found == run.counters.end() || run.error_occurred) continue;
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                cpu_[name] = found->second.value;
+            else if (run.run_type == Run::RT_Iteration && cpu_.count(name) == 0)
+                cpu_[name] = found->second.value;
+        }
+        MedianRates::ReportRuns(runs);
+    }
+    double cpu_rate(const std::string& name) const {
+        auto found = cpu_.find(name);
+        return found != cpu_.end() ? found->second : 0.0;
+    }
+
+  private:
+    std::map<std::string, double> cpu_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -225,53 +285,68 @@ int main(int argc, char** argv) {
     }
     std::printf("ri_gl: %s\n", glGetString(GL_RENDERER));
 
-    // Draw calls a frame, counted by ri_gl itself.
+    // Draw calls a frame, counted by ri_gl itself. With MIRVO_BENCH_SHOTS=<folder>
+    // each renderer's first frame of each scene is written there, to be looked at.
     std::map<std::string, std::string> draws;
+    const char* shots = std::getenv("MIRVO_BENCH_SHOTS");
     for (const Scene& scene : scenes) {
         gl.command("GL_Statistics", nullptr);
         gl.draw(scene);
         draws[scene.name] = gl.command("GL_Statistics", nullptr);
+        if (shots == nullptr) continue;
+        soft.draw(scene);
+        for (auto [who, library] : {std::pair{"ri_gl", &gl}, std::pair{"ri_soft", &soft}}) {
+            const std::string file = std::string(shots) + "/" + who + "_" + scene.name + ".png";
+            library->activate();
+            const char* result = library->command("Screenshot", file.c_str());
+            std::printf("%s: %s\n", file.c_str(), result != nullptr ? result : "failed");
+        }
     }
 
     for (const Scene& scene : scenes) {
         const Scene* s = &scene;
-        auto frames = [](benchmark::State& state) {
-            state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-        };
-        benchmark::RegisterBenchmark((std::string("sdl_opengl/") + scene.name).c_str(),
-                                     [s, frames](benchmark::State& state) {
-                                         for (auto _ : state) sdl.draw(*s);
-                                         frames(state);
-                                     })
+        benchmark::RegisterBenchmark(
+            (std::string("sdl_opengl/") + scene.name).c_str(),
+            [s](benchmark::State& state) { time_frames(state, [s] { sdl.draw(*s); }); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-        benchmark::RegisterBenchmark((std::string("ri_gl/") + scene.name).c_str(),
-                                     [s, frames](benchmark::State& state) {
-                                         for (auto _ : state) gl.draw(*s);
-                                         frames(state);
-                                     })
+        benchmark::RegisterBenchmark(
+            (std::string("ri_gl/") + scene.name).c_str(),
+            [s](benchmark::State& state) { time_frames(state, [s] { gl.draw(*s); }); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-        benchmark::RegisterBenchmark((std::string("ri_soft/") + scene.name).c_str(),
-                                     [s, frames](benchmark::State& state) {
-                                         for (auto _ : state) soft.draw(*s);
-                                         frames(state);
-                                     })
+        benchmark::RegisterBenchmark(
+            (std::string("ri_soft/") + scene.name).c_str(),
+            [s](benchmark::State& state) { time_frames(state, [s] { soft.draw(*s); }); })
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }
-    MedianRates reporter;
+    Figures reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\n%-44s %11s %11s %7s %11s  %s\n", "scene (frames per second)", "SDL opengl",
-                "ri_gl", "ratio", "ri_soft", "draw calls a frame: ri_gl / SDL");
+    double load[3] = {};
+    const bool loaded = getloadavg(load, 3) == 3;
+    std::printf(
+        "\nFrames a second (wall clock) and frames a CPU second of the process (all its\n"
+        "threads), medians; load average at the end: %.2f %.2f %.2f\n",
+        loaded ? load[0] : 0.0, loaded ? load[1] : 0.0, loaded ? load[2] : 0.0);
+    std::printf("%-44s %15s %15s %15s %15s  %s\n", "scene", "SDL opengl", "ri_gl", "ratio",
+                "ri_soft", "draw calls a frame: ri_gl / SDL");
+    std::printf("%-44s %15s %15s %15s %15s\n", "", "wall / cpu", "wall / cpu", "wall / cpu",
+                "wall / cpu");
     for (const Scene& scene : scenes) {
-        const double theirs = reporter.rate(std::string("sdl_opengl/") + scene.name);
-        const double ours = reporter.rate(std::string("ri_gl/") + scene.name);
-        const double software = reporter.rate(std::string("ri_soft/") + scene.name);
-        std::printf("(%s) %-40s %11.1f %11.1f %6.1fx %11.1f  %s / %zu\n", scene.name, scene.label,
-                    theirs, ours, theirs > 0 ? ours / theirs : 0.0, software,
-                    draws[scene.name].c_str(), scene.sprites.size());
+        auto both = [&](const std::string& who, double& wall, double& cpu) {
+            wall = reporter.rate(who + "/" + scene.name);
+            cpu = reporter.cpu_rate(who + "/" + scene.name);
+        };
+        double theirs = 0, theirs_cpu = 0, ours = 0, ours_cpu = 0, soft_wall = 0, soft_cpu = 0;
+        both("sdl_opengl", theirs, theirs_cpu);
+        both("ri_gl", ours, ours_cpu);
+        both("ri_soft", soft_wall, soft_cpu);
+        std::printf("(%s) %-40s %7.1f/%7.1f %7.1f/%7.1f %6.1fx/%6.1fx %7.1f/%7.1f  %s / %zu\n",
+                    scene.name, scene.label, theirs, theirs_cpu, ours, ours_cpu,
+                    theirs > 0 ? ours / theirs : 0.0, theirs_cpu > 0 ? ours_cpu / theirs_cpu : 0.0,
+                    soft_wall, soft_cpu, draws[scene.name].c_str(), scene.sprites.size());
     }
     benchmark::Shutdown();
     return 0;

@@ -1,5 +1,5 @@
-// The scene runner: game folder with ri_soft.so and a prog.xml naming it, bitmaps
-// uploaded through the bound renderer, and the screenshot of the last frame.
+// The scene runner: game folder with the renderer library and a prog.xml naming it,
+// bitmaps uploaded through the bound renderer, and the screenshot of the last frame.
 #include "golden_scene.h"
 
 #include <dlfcn.h>
@@ -48,23 +48,25 @@ void SceneBitmap::release() {
 
 namespace {
 
-// A game of one variant naming ri_soft at width x height.
-std::string scene_xml(int32_t width, int32_t height, bool developer_mode) {
+// A game of one variant naming the renderer at width x height.
+std::string scene_xml(const std::string& renderer, int32_t width, int32_t height,
+                      bool developer_mode) {
     std::ostringstream xml;
     xml << "<?xml version=\"1.0\"?>\n<prog>\n<array id=\"PARAMETERS\">\n"
         << "  <node id=\"DEVELOPER\" developer_mode=\"" << (developer_mode ? 1 : 0)
         << "\" logging=\"1\" console=\"0\" logging_verbose_level=\"INFO\"/>\n</array>\n"
         << "<array id=\"VARIANTS\">\n";
     for (const char* variant : {"LINUX/LARGE", "WINDOWS"})
-        xml << "  <node id=\"" << variant << "\" renderer_implementation=\"ri_soft\" resolutions=\""
-            << width << "x" << height << "\"/>\n";
+        xml << "  <node id=\"" << variant << "\" renderer_implementation=\"" << renderer
+            << "\" resolutions=\"" << width << "x" << height << "\"/>\n";
     xml << "</array>\n</prog>\n";
     return xml.str();
 }
 
 }  // namespace
 
-SceneRun::SceneRun(int32_t width, int32_t height) : width_(width), height_(height) {
+SceneRun::SceneRun(int32_t width, int32_t height, SceneRenderer renderer)
+    : width_(width), height_(height), renderer_(std::move(renderer)) {
     // In developer mode, so that the front end's warnings (an unbalanced stack, a
     // refused call) show as message boxes, which a scene must not raise.
     prepare_harness(harness, true);
@@ -73,7 +75,8 @@ SceneRun::SceneRun(int32_t width, int32_t height) : width_(width), height_(heigh
 void SceneRun::prepare_harness(CoreHarness& target, bool developer_mode) {
     target.host.allow_real_libraries(true);
     target.builtin_renderer = false;
-    target.prog_xml = scene_xml(width_, height_, developer_mode);
+    target.host.set_native_window(renderer_.window);
+    target.prog_xml = scene_xml(renderer_.name, width_, height_, developer_mode);
     target.configure = [this](ProgramInterface& record) {
         record.width = width_;
         record.height = height_;
@@ -97,7 +100,8 @@ Bitmap* SceneRun::add_render_target(const std::string& name, int32_t width, int3
 void SceneRun::prepare_game_folder(CoreHarness& target) {
     const stdfs::path core = target.folder / "res" / "core";
     stdfs::create_directories(core);
-    stdfs::copy_file(RI_SOFT_LIBRARY, core / "ri_soft.so", stdfs::copy_options::overwrite_existing);
+    stdfs::copy_file(renderer_.library, core / (renderer_.name + ".so"),
+                     stdfs::copy_options::overwrite_existing);
 }
 
 void SceneRun::expect_clean_run(CoreHarness& target, int exit_code) {

@@ -1,7 +1,8 @@
-// A scene drawn through the core's drawing interface on the real software renderer:
-// the whole core runs in-process on the scripted host with ri_soft.so loaded from
-// disk, the test draws from the program's render callback, and the last presented
-// frame comes back through the renderer's screenshot command.
+// A scene drawn through the core's drawing interface on a real renderer library:
+// the whole core runs in-process on the scripted host with the renderer (ri_soft.so,
+// or ri_gl.so on a real window) loaded from disk, the test draws from the program's
+// render callback, and the last presented frame comes back through the renderer's
+// screenshot command.
 #pragma once
 
 #include <cstdint>
@@ -17,10 +18,14 @@
 
 namespace mirvo::test::golden {
 
-// The front end's golden images: tests/render/golden/.
-inline ::testing::AssertionResult matches_golden(const Image& actual, const std::string& name) {
-    return test::matches_golden(actual, name, {MIRVO_GOLDEN_DIR, MIRVO_GOLDEN_OUTPUT_DIR});
-}
+// The renderer library a scene runs on: its name in prog.xml, its file, and the
+// window it draws into (an SDL_Window* made for OpenGL; null: the scripted host's
+// placeholder, enough for a renderer that only presents to a window when it has one).
+struct SceneRenderer {
+    std::string name;
+    std::filesystem::path library;
+    void* window = nullptr;
+};
 
 // A bitmap record made by hand, with its name and pixels, put on the running
 // renderer's device and taken off it again.
@@ -46,7 +51,7 @@ class SceneBitmap {
 class SceneRun {
   public:
     // A program of width x height on a window of the same size.
-    SceneRun(int32_t width, int32_t height);
+    SceneRun(int32_t width, int32_t height, SceneRenderer renderer);
 
     // Bitmaps are uploaded when the program starts and freed when it ends.
     Bitmap* add_bitmap(const std::string& name, int32_t width, int32_t height,
@@ -74,6 +79,7 @@ class SceneRun {
     Image run_once(CoreHarness& target, const Draw& draw, int frames);
     std::vector<std::unique_ptr<SceneBitmap>> bitmaps_;
     int32_t width_, height_;
+    SceneRenderer renderer_;
 };
 
 // Pixel helpers for building test bitmaps.

@@ -289,7 +289,8 @@ void ScriptedHost::keep_window_layout(const WindowSpec& spec) {
 
 void* ScriptedHost::native_window() {
     std::lock_guard lock(mutex_);
-    return window_ ? &g_window : nullptr;
+    if (!window_) return nullptr;
+    return native_window_ != nullptr ? native_window_ : &g_window;
 }
 
 std::optional<WindowSpec> ScriptedHost::window() const {

@@ -90,6 +90,9 @@ public:
     std::optional<WindowSpec> window() const;
     std::vector<WindowSpec> created_windows() const;
     void fail_window_creation(bool fail) { fail_window_ = fail; }
+    // A real window (an SDL_Window*) that native_window() hands out while the core
+    // has a window, for a renderer that draws into one; none: a placeholder.
+    void set_native_window(void* window) { native_window_ = window; }
     void set_screen_size(ScreenSize size) { screen_ = size; }
     void set_frame_metrics(FrameMetrics metrics) { metrics_ = metrics; }
     void make_cursors(bool make) { make_cursors_ = make; }
@@ -172,6 +175,7 @@ private:
     std::optional<WindowSpec> window_;
     std::vector<WindowSpec> created_windows_;
     bool fail_window_ = false;
+    void* native_window_ = nullptr;
     ScreenSize screen_{1920, 1080};
     FrameMetrics metrics_;
     bool make_cursors_ = true;

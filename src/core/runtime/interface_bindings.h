@@ -3,6 +3,7 @@
 #pragma once
 
 #include "font/mft_format.h"
+#include "font/text.h"
 #include "font/text_state.h"
 #include "fs/fs_bindings.h"
 #include "platform/input_state.h"
@@ -68,6 +69,11 @@
     BIND(SetTextAlignment, mirvo::font::SetTextAlignment) \
     BIND(SetTextWrapWidth, mirvo::font::SetTextWrapWidth) \
     BIND(SetTextTransform, mirvo::font::SetTextTransform) \
+    BIND(DrawText, mirvo::font::DrawText)            \
+    BIND(DrawQuad, mirvo::font::DrawQuad)            \
+    BIND(GetTextSize, mirvo::font::GetTextSize)      \
+    BIND(GetTextWidth, mirvo::font::GetTextWidth)    \
+    BIND(GetTextHeight, mirvo::font::GetTextHeight)  \
     BIND(SaveFont, mirvo::font::SaveFont)            \
     BIND(DrawBitmap, mirvo::render::DrawBitmap)      \
     BIND(DrawBitmapRotated, mirvo::render::DrawBitmapRotated) \

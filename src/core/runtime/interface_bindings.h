@@ -2,6 +2,7 @@
 // here holds a placeholder that reports "mv->NAME is not available yet".
 #pragma once
 
+#include "font/font_manager.h"
 #include "font/mft_format.h"
 #include "font/text.h"
 #include "font/text_state.h"
@@ -74,6 +75,10 @@
     BIND(GetTextSize, mirvo::font::GetTextSize)      \
     BIND(GetTextWidth, mirvo::font::GetTextWidth)    \
     BIND(GetTextHeight, mirvo::font::GetTextHeight)  \
+    BIND(GetFont, mirvo::font::GetFont)              \
+    BIND(LoadFont, mirvo::font::LoadFont)            \
+    BIND(RecreateFontAtlas, mirvo::font::RecreateFontAtlas) \
+    BIND(ReleaseFont, mirvo::font::ReleaseFont)      \
     BIND(SaveFont, mirvo::font::SaveFont)            \
     BIND(DrawBitmap, mirvo::render::DrawBitmap)      \
     BIND(DrawBitmapRotated, mirvo::render::DrawBitmapRotated) \

@@ -2,6 +2,8 @@
 // quads where alignment, scale and angle put them, markup changing colours and
 // drawing images, the developer's popups, and calls that must draw nothing.
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -293,6 +295,64 @@ TEST(TextDraw, DrawQuadMapsTextureCoordinatesAndColours) {
     EXPECT_EQ(run.textures, (std::vector<std::string>{"sprite", "sprite", "null", "null"}));
     EXPECT_EQ(run.quads[2].colour, (std::vector<int>{255, 255, 255, 255})) << "template restored";
     EXPECT_EQ(run.quads[2].corners[0].z, 0.5f);
+}
+
+}  // namespace
+}  // namespace mirvo::test
+
+namespace mirvo::test {
+namespace {
+
+// A version 6 single-byte font file whose printable glyphs are 1 x 1 white pixels,
+// 6 units apart.
+std::vector<uint8_t> console_font_file() {
+    ByteWriter out;
+    out.text("QOR_Font_v6").text("LATIN-1").put<int32_t>(12).put<int32_t>(14).put<int32_t>(16);
+    out.put<int32_t>(256);
+    for (int32_t id = 0; id < 256; ++id) {
+        const bool printable = id > 32 && id < 127;
+        out.put<int32_t>(id).put<int16_t>(2).put<int16_t>(0).put<int16_t>(6).put<uint8_t>(0);
+        out.put<uint16_t>(printable ? 1 : 0).put<uint16_t>(printable ? 1 : 0);
+        if (printable) out.fill(4, 255);
+    }
+    return out.bytes;
+}
+
+// F10 held in developer mode: a black strip, then the statistics in the console font.
+TEST(TextDraw, F10ShowsTheStatisticsLineInTheConsoleFont) {
+    for (const bool held : {true, false}) {
+        RenderRun run;
+        const auto file = run.harness.folder / "res" / "core" / "console.mft";
+        std::filesystem::create_directories(file.parent_path());
+        const std::vector<uint8_t> bytes = console_font_file();
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        run.run([&](int frame) {
+            run.harness.mv()->SetInputState(121, held ? 1 : 0);
+            run.renderer.draws.clear();
+            return frame < 1;
+        });
+        // The strip, then the text: '%d batches, %d triangles' has at least 17 glyphs
+        // with images (letters and the comma) besides the digits.
+        size_t strip = run.renderer.draws.size();
+        for (size_t i = 0; i < run.renderer.draws.size(); ++i) {
+            const auto& v = run.renderer.draws[i].vertices;
+            if (v.size() >= 4 && v[0].x == 45 && v[0].y == 5 && v[3].x == 445 && v[3].y == 35) strip = i;
+        }
+        if (!held) {
+            EXPECT_EQ(strip, run.renderer.draws.size()) << "nothing without F10";
+            continue;
+        }
+        ASSERT_LT(strip + 1, run.renderer.draws.size());
+        // Each glyph has a texture of its own: a batch a glyph.
+        size_t glyphs = 0;
+        for (size_t i = strip + 1; i < run.renderer.draws.size(); ++i)
+            glyphs += run.renderer.draws[i].vertices.size() / 4;
+        EXPECT_GE(glyphs, 17u);
+        const auto& first = run.renderer.draws[strip + 1].vertices;
+        EXPECT_EQ(first[0].x, 50) << "the first digit at the pen";
+        EXPECT_EQ(first[0].y, 10 + (12 - 14) + 2);
+    }
 }
 
 }  // namespace

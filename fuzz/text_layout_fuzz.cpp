@@ -90,7 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint32_t> points(text.size() + 1);
     const int32_t count = decode_utf8_into(chars, length, points.data());
     require(count >= 0 && count <= length);
-    layout_utf8(points.data(), count, &utf8.font, limit, kUtf8DrawLines, lines);
+    std::vector<const Glyph*> glyphs(text.size() + 1);
+    find_glyphs(&utf8.font, points.data(), count, glyphs.data());
+    layout_utf8(points.data(), glyphs.data(), count, &utf8.font, limit, kUtf8DrawLines, lines);
     check_lines(lines, count, kUtf8DrawLines);
 
     // Measured through the interface functions, the text as an argument.

@@ -25,6 +25,7 @@ namespace {
 struct DrawWork {
     char text[kTextBufferSize];
     uint32_t code_points[kTextBufferSize];
+    const Glyph* glyphs[kTextBufferSize];
     LineTable lines;
 };
 DrawWork g_work;
@@ -66,8 +67,9 @@ void apply_colour(const MarkupColour& colour) {
 
 // One glyph image with its top-left corner at (x, y) in font units.
 inline void draw_glyph(const Glyph* glyph, float x, float y, const Placement& place) {
-    if (!drawable_glyph(glyph)) return;
     const Bitmap& image = glyph->image;
+    void* const texture = image.hw.renderer_data;
+    if (image.width <= 0 || texture == nullptr) return;
     const auto w = static_cast<float>(image.width);
     const auto h = static_cast<float>(image.height);
     static_assert(offsetof(BitmapHardwareData, v_bottom) ==
@@ -76,7 +78,7 @@ inline void draw_glyph(const Glyph* glyph, float x, float y, const Placement& pl
                                                        offsetof(BitmapHardwareData, u_left));
     if (!place.transformed) {
         // Skipped while alpha is 0, like every untransformed rectangle.
-        render::add_rectangle_quad(image.hw.renderer_data, x, y, w, h, edges);
+        render::add_rectangle_quad(texture, x, y, w, h, edges);
         return;
     }
     float x0, y0;
@@ -92,7 +94,7 @@ inline void draw_glyph(const Glyph* glyph, float x, float y, const Placement& pl
     quad[1].u = edges[2], quad[1].v = edges[1];
     quad[2].u = edges[0], quad[2].v = edges[3];
     quad[3].u = edges[2], quad[3].v = edges[3];
-    render::add_quad(image.hw.renderer_data);
+    render::add_quad(texture);
 }
 
 struct LineDrawer {
@@ -166,6 +168,10 @@ struct LineDrawer {
     }
 
     void draw_bytes(const uint8_t* text, int32_t i, int32_t end, float pen, float line_y) {
+        // The table and the glyph's fields are read into locals before its quad is
+        // written: the vertex stores could otherwise alias them and force reloads.
+        const Glyph* const glyphs = font->glyphs;
+        const auto count = static_cast<uint32_t>(font->glyph_count);
         uint32_t previous = 0;
         while (i < end) {
             uint32_t c = text[i++];
@@ -177,16 +183,19 @@ struct LineDrawer {
                 }
                 ++i;  // "||" draws one bar
             }
-            const Glyph* glyph = byte_glyph(font, c);
-            if (glyph == nullptr) continue;
-            pen += static_cast<float>(kerning_after(font, glyph, previous));
+            if (c >= count) continue;
+            const Glyph* glyph = &glyphs[c];
+            const int8_t* kerning = glyph->kerning;
+            if (kerning != nullptr && previous < count) pen += static_cast<float>(kerning[previous]);
+            const auto advance = static_cast<float>(glyph->advance);
             draw_glyph(glyph, pen + glyph->x_offset, line_y + glyph->y_offset, place);
-            pen += glyph->advance;
+            pen += advance;
             previous = c;
         }
     }
 
-    void draw_code_points(const uint32_t* text, int32_t i, int32_t end, float pen, float line_y) {
+    void draw_code_points(const uint32_t* text, const Glyph* const* glyphs, int32_t i, int32_t end,
+                          float pen, float line_y) {
         while (i < end) {
             const uint32_t c = text[i++];
             if (c == kBar) {
@@ -197,7 +206,7 @@ struct LineDrawer {
                 }
                 ++i;
             }
-            const Glyph* glyph = find_glyph(font, c);
+            const Glyph* glyph = glyphs[i - 1];
             if (glyph == nullptr) {
                 report_missing_glyph(font, c);
                 continue;
@@ -230,7 +239,8 @@ float DrawText(Font* font, float x, float y, const char* format, ...) {
     int32_t count = 0;
     if (font->utf8) {
         count = decode_utf8_into(bytes, length, work.code_points);
-        layout_utf8(work.code_points, count, font, limit, kUtf8DrawLines, lines);
+        find_glyphs(font, work.code_points, count, work.glyphs);
+        layout_utf8(work.code_points, work.glyphs, count, font, limit, kUtf8DrawLines, lines);
     } else {
         layout_single_byte(bytes, length, font, limit, kSingleByteDrawLines, lines);
     }
@@ -250,7 +260,7 @@ float DrawText(Font* font, float x, float y, const char* format, ...) {
         float pen = x;
         if (state.alignment & 1) pen = x - static_cast<float>(width);
         else if (state.alignment & 8) pen = x - static_cast<float>(width / 2);
-        if (font->utf8) drawer.draw_code_points(work.code_points, lines.start[i], lines.end[i], pen, line_y);
+        if (font->utf8) drawer.draw_code_points(work.code_points, work.glyphs, lines.start[i], lines.end[i], pen, line_y);
         else drawer.draw_bytes(bytes, lines.start[i], lines.end[i], pen, line_y);
     }
     return static_cast<float>(lines.widest());

@@ -42,8 +42,11 @@ int32_t wrap_limit(float width, float scale);
 // line is left out. The font has a glyph table.
 void layout_single_byte(const uint8_t* text, int32_t length, const Font* font, int32_t limit,
                         int32_t capacity, LineTable& lines);
-void layout_utf8(const uint32_t* text, int32_t length, const Font* font, int32_t limit,
-                 int32_t capacity, LineTable& lines);
+// UTF-8 text comes as code points with the glyph of each found beforehand (null
+// where the font has none), by find_glyphs.
+void find_glyphs(const Font* font, const uint32_t* text, int32_t length, const Glyph** glyphs);
+void layout_utf8(const uint32_t* text, const Glyph* const* glyphs, int32_t length,
+                 const Font* font, int32_t limit, int32_t capacity, LineTable& lines);
 
 // The width an inline image takes: its width x (tag scale / font scale), 0 for a
 // tag with no name or a name no bitmap has.

@@ -16,6 +16,7 @@ namespace {
 struct MeasureWork {
     char text[kTextBufferSize];
     uint32_t code_points[kTextBufferSize];
+    const Glyph* glyphs[kTextBufferSize];
     LineTable lines;
 };
 
@@ -33,7 +34,8 @@ bool measure(Font* font, const char* format, va_list args) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(work.text);
     if (font->utf8) {
         const int32_t count = decode_utf8_into(bytes, length, work.code_points);
-        layout_utf8(work.code_points, count, font, limit, kUtf8MeasureLines, work.lines);
+        find_glyphs(font, work.code_points, count, work.glyphs);
+        layout_utf8(work.code_points, work.glyphs, count, font, limit, kUtf8MeasureLines, work.lines);
     } else {
         layout_single_byte(bytes, length, font, limit, kSingleByteMeasureLines, work.lines);
     }

@@ -12,7 +12,7 @@ packages=(
   libepoxy-dev libgl1-mesa-dri libegl-mesa0
   libssl-dev
   libxxhash-dev
-  fonts-dejavu-core
+  fonts-dejavu-core libsdl2-ttf-dev
 )
 
 missing=()

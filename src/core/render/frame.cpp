@@ -6,6 +6,8 @@
 
 #include <numbers>
 
+#include "font/font_manager.h"
+#include "font/text.h"
 #include "font/text_state.h"
 #include "mirvo/core_locks.h"
 #include "mirvo/desktop.h"
@@ -116,6 +118,23 @@ void draw_screen_borders(const ProgramInterface& prog) {
     }
 }
 
+// In developer mode while F10 is held: the last pass's batches and triangles on a
+// black strip, in the console's font, with the identity transform.
+void draw_statistics_line() {
+    constexpr int32_t kF10 = 121;
+    if (!developer_mode() || platform::stored_input_state(kF10) == 0) return;
+    const DrawBatcher& b = batcher();
+    const int32_t batches = b.batch_count;
+    const int32_t triangles = b.triangle_count;
+    set_colour(0.0f, 0.0f, 0.0f);
+    FillRect(45.0f, 5.0f, 400.0f, 30.0f);
+    set_colour(1.0f, 1.0f, 1.0f);
+    font::SetTextWrapWidth(0.0f);
+    font::DrawText(font::GetFont("core/console.mft"), 50.0f, 10.0f, "%d batches, %d triangles",
+                   batches, triangles);
+    Flush();
+}
+
 void render_pass(int32_t pass, int32_t ms, float seconds, ProgramInterface& prog) {
     RendImp* renderer = platform::renderer_imp();
     const bool stereo = runtime::core().render_stereo;
@@ -170,8 +189,7 @@ void render_frame(int32_t ms) {
     SetAlpha(1.0f);
     set_colour(1.0f, 1.0f, 1.0f);
     SetBlendMode(0);
-    // The F10 statistics line (batches and triangles of the last pass) is text: it
-    // is drawn here once fonts exist.
+    draw_statistics_line();
     renderer->ops->EndScene(renderer);
     for (int32_t i = 0; i < input_count; ++i)
         if (inputs[i]->ops->InputFrameEnd != nullptr) inputs[i]->ops->InputFrameEnd(inputs[i]);

@@ -40,9 +40,11 @@ void insert_text(ConsoleState& console, const std::string& text) {
     std::string typed;
     for (char c : text)
         if (static_cast<unsigned char>(c) >= 32) typed += c;
-    const size_t room = static_cast<size_t>(kInputLimit) - std::min(console.input.size(), size_t{kInputLimit});
+    const size_t room =
+        static_cast<size_t>(kInputLimit) - std::min(console.input.size(), size_t{kInputLimit});
     typed.resize(std::min(typed.size(), room));
-    const size_t at = std::min(static_cast<size_t>(std::max(console.cursor, 0)), console.input.size());
+    const size_t at =
+        std::min(static_cast<size_t>(std::max(console.cursor, 0)), console.input.size());
     console.input.insert(at, typed);
     console.cursor = static_cast<int32_t>(at + typed.size());
 }
@@ -52,7 +54,9 @@ void set_line(ConsoleState& console, const std::string& line) {
     console.cursor = static_cast<int32_t>(console.input.size());
 }
 
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool begins_with(const std::string& name, const std::string& typed) {
     if (typed.size() > name.size()) return false;

@@ -12,9 +12,13 @@ namespace {
 ConsoleState g_console;
 }  // namespace
 
-ConsoleState& console_state() { return g_console; }
+ConsoleState& console_state() {
+    return g_console;
+}
 
-bool console_enabled() { return runtime::log_is_open(); }
+bool console_enabled() {
+    return runtime::log_is_open();
+}
 
 void reset_console(int32_t toggle_key) {
     reset_overlays();

@@ -16,15 +16,15 @@ constexpr int32_t kInputLimit = 510;
 
 struct ConsoleState {
     bool shown = false;
-    float fade = 0.0f;   // 0 hidden .. 1 fully down
-    float blink = 0.0f;  // caret timer, wraps at 1
-    int32_t scroll = 0;  // lines scrolled back from the newest
-    std::string input;   // the command line
-    int32_t cursor = 0;  // caret position in `input`
+    float fade = 0.0f;                 // 0 hidden .. 1 fully down
+    float blink = 0.0f;                // caret timer, wraps at 1
+    int32_t scroll = 0;                // lines scrolled back from the newest
+    std::string input;                 // the command line
+    int32_t cursor = 0;                // caret position in `input`
     std::vector<std::string> history;  // submitted lines, oldest first
     int32_t history_position = 0;      // the entry the up and down keys move from
-    bool browsing = false;  // the unfinished line is kept as the history's last entry
-    bool paste_done = false;  // Ctrl+V pasted during this hold of Control
+    bool browsing = false;             // the unfinished line is kept as the history's last entry
+    bool paste_done = false;           // Ctrl+V pasted during this hold of Control
     int32_t toggle_key = 167;
     Font* font = nullptr;
     bool font_fetched = false;

@@ -93,10 +93,8 @@ std::string highlighted(const std::string& text, const std::string& filter) {
     std::string out;
     size_t from = 0;
     if (!filter.empty()) {
-        const std::string marked =
-            std::string(kHighlightOn) + escape_bars(filter) + kHighlightOff;
-        for (size_t at = text.find(filter); at != std::string::npos;
-             at = text.find(filter, from)) {
+        const std::string marked = std::string(kHighlightOn) + escape_bars(filter) + kHighlightOff;
+        for (size_t at = text.find(filter); at != std::string::npos; at = text.find(filter, from)) {
             const std::string before = escape_bars(text.substr(from, at - from));
             if (out.size() + before.size() + marked.size() > kLineLimit) break;
             out += before;
@@ -150,11 +148,13 @@ void draw_console() {
         scroll_by_pointer(console, width, visible, count);
         console.scroll = std::max(0, std::min(console.scroll, count - area / line));
         for (int32_t n = count - console.scroll - 1; n >= 0; --n) {
-            const float y = first_line_y - static_cast<float>(line) * static_cast<float>(shown.size());
+            const float y =
+                first_line_y - static_cast<float>(line) * static_cast<float>(shown.size());
             if (y + static_cast<float>(line) <= 0.0f) break;
-            const runtime::LogEntry& entry = history[static_cast<size_t>(listed[static_cast<size_t>(n)])];
-            shown.push_back({entry.level, entry.line, entry.hour, entry.minute, entry.thread_name,
-                             entry.text});
+            const runtime::LogEntry& entry =
+                history[static_cast<size_t>(listed[static_cast<size_t>(n)])];
+            shown.push_back(
+                {entry.level, entry.line, entry.hour, entry.minute, entry.thread_name, entry.text});
         }
     });
 
@@ -169,10 +169,12 @@ void draw_console() {
     render::FillRect(0.0f, bottom, width, 2.0f);
     render::FillRect(width - 8.0f, 0.0f, 1.0f, static_cast<float>(visible));
     if (count > 0 && visible > 0) {
-        const float shown_part = std::min(1.0f, static_cast<float>(area / line) / static_cast<float>(count));
+        const float shown_part =
+            std::min(1.0f, static_cast<float>(area / line) / static_cast<float>(count));
         const float thumb = std::max(4.0f, shown_part * static_cast<float>(visible));
         const float fraction = static_cast<float>(console.scroll) / static_cast<float>(count);
-        const float thumb_y = std::max(0.0f, static_cast<float>(visible) * (1.0f - fraction) - thumb);
+        const float thumb_y =
+            std::max(0.0f, static_cast<float>(visible) * (1.0f - fraction) - thumb);
         set_colour(0.5f, 0.6f, 0.9f);
         render::FillRect(width - 7.0f, thumb_y, 7.0f, thumb);
     }
@@ -180,7 +182,8 @@ void draw_console() {
     // The command line, its caret and the separator above it.
     set_colour(1.0f, 1.0f, 1.0f);
     draw_text(font, 10.0f, input_y, escape_bars(console.input));
-    const size_t caret_at = std::min(static_cast<size_t>(std::max(console.cursor, 0)), console.input.size());
+    const size_t caret_at =
+        std::min(static_cast<size_t>(std::max(console.cursor, 0)), console.input.size());
     const float caret_x = 10.0f + text_width(font, escape_bars(console.input.substr(0, caret_at)));
     render::SetAlpha((1.0f - console.blink) * f);
     render::FillRect(caret_x, input_y + 1.0f, 2.0f, static_cast<float>(line - 3));

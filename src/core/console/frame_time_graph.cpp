@@ -45,7 +45,8 @@ void FrameTimeGraph::draw(float seconds, int32_t applied_width) {
     const std::vector<float> ordered = oldest_first(count);
     for (size_t i = 1; i < ordered.size(); ++i) {
         const float x = 10.0f + static_cast<float>(i);
-        render::DrawLine(x - 1.0f, 110.0f - 1000.0f * ordered[i - 1], x, 110.0f - 1000.0f * ordered[i]);
+        render::DrawLine(x - 1.0f, 110.0f - 1000.0f * ordered[i - 1], x,
+                         110.0f - 1000.0f * ordered[i]);
     }
     set_colour(1.0f, 1.0f, 1.0f);
 }

@@ -21,8 +21,9 @@ namespace {
 
 // One column: a white heading, then grey values a line apart.
 class Column {
-public:
-    Column(Font* font, float x) : font_(font), x_(x), step_(static_cast<float>(line_height(font))) {}
+  public:
+    Column(Font* font, float x)
+        : font_(font), x_(x), step_(static_cast<float>(line_height(font))) {}
 
     void heading(const char* text) { line(text, 1.0f); }
 
@@ -37,7 +38,7 @@ public:
 
     void blank() { y_ += step_; }
 
-private:
+  private:
     void line(const std::string& text, float grey) {
         set_colour(grey, grey, grey);
         draw_text(font_, x_, y_, escape_bars(text));
@@ -71,9 +72,9 @@ void divider(float x) {
 }  // namespace
 
 const char* platform_name(int32_t code) {
-    static const char* const kNames[] = {"WINDOWS", "MAC",   "IOS",      "BADA",          "ANDROID",
-                                         "QT",      "WEBOS", "EMBEDDED", "PS_VITA",       "LINUX",
-                                         "WINDOWS_RT", "WINDOWS_PHONE", "FLASH", "TIZEN"};
+    static const char* const kNames[] = {
+        "WINDOWS",  "MAC",     "IOS",   "BADA",       "ANDROID",       "QT",    "WEBOS",
+        "EMBEDDED", "PS_VITA", "LINUX", "WINDOWS_RT", "WINDOWS_PHONE", "FLASH", "TIZEN"};
     if (code < 1 || code > 14) return "UNKNOWN";
     return kNames[code - 1];
 }
@@ -123,7 +124,8 @@ void draw_info_page() {
     if (prog != nullptr) {
         program.value("Current size %dx%d", prog->width, prog->height);
         program.value("Ref size %dx%d", prog->reference_width, prog->reference_height);
-        program.value("Validated size %dx%d", state.applied_parameters.width, state.applied_parameters.height);
+        program.value("Validated size %dx%d", state.applied_parameters.width,
+                      state.applied_parameters.height);
         program.value("Title: %.*s", static_cast<int>(sizeof prog->title), prog->title);
         program.value("Version: %.*s", static_cast<int>(sizeof prog->version), prog->version);
     }
@@ -131,7 +133,8 @@ void draw_info_page() {
     divider(590.0f);
     Column system(font, 605.0f);
     system.heading("System:");
-    system.value("Native platform: %s", platform_name(platform::platform_information().platform_id));
+    system.value("Native platform: %s",
+                 platform_name(platform::platform_information().platform_id));
     system.value("Mouse %d, %d", platform::stored_input_state(MV_MOUSE_X),
                  platform::stored_input_state(MV_MOUSE_Y));
     set_colour(1.0f, 1.0f, 1.0f);

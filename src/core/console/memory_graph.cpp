@@ -22,20 +22,28 @@ constexpr const char* kWidestLabel = "GPU 100.1 MB (peak 100.1 MB)";
 using Colour = void (*)(int64_t bytes, bool qt_variant, bool wide);
 
 void renderer_colour(int64_t bytes, bool qt_variant, bool) {
-    if (qt_variant && bytes > 20971520) set_colour(1.0f, 0.0f, 0.0f);
-    else if (qt_variant && bytes > 18874368) set_colour(1.0f, 1.0f, 0.0f);
-    else set_colour(0.3f, 0.3f, 1.0f);
+    if (qt_variant && bytes > 20971520)
+        set_colour(1.0f, 0.0f, 0.0f);
+    else if (qt_variant && bytes > 18874368)
+        set_colour(1.0f, 1.0f, 0.0f);
+    else
+        set_colour(0.3f, 0.3f, 1.0f);
 }
 
-void npot_colour(int64_t, bool, bool) { set_colour(0.3f, 1.0f, 0.3f); }
+void npot_colour(int64_t, bool, bool) {
+    set_colour(0.3f, 1.0f, 0.3f);
+}
 
 void total_colour(int64_t bytes, bool, bool wide) {
     const int64_t megabytes = bytes / 1048576;
     const int64_t red_above = wide ? 60 : 24;
     const int64_t yellow_above = wide ? 40 : 16;
-    if (megabytes > red_above) set_colour(1.0f, 0.0f, 0.0f);
-    else if (megabytes > yellow_above) set_colour(1.0f, 1.0f, 0.0f);
-    else set_colour(0.0f, 1.0f, 0.0f);
+    if (megabytes > red_above)
+        set_colour(1.0f, 0.0f, 0.0f);
+    else if (megabytes > yellow_above)
+        set_colour(1.0f, 1.0f, 0.0f);
+    else
+        set_colour(0.0f, 1.0f, 0.0f);
 }
 
 }  // namespace
@@ -107,7 +115,8 @@ void MemoryGraph::draw(float width, float height, bool qt_variant) {
         float y = 0.0f;
         for (size_t i = 0; i < samples.size(); ++i) {
             largest = std::max(largest, static_cast<double>(samples[i]));
-            const auto next_y = static_cast<float>(height - static_cast<double>(samples[i]) * scale);
+            const auto next_y =
+                static_cast<float>(height - static_cast<double>(samples[i]) * scale);
             const float next_x = 44.0f + step * static_cast<float>(i);
             if (i > 0) {
                 figure.colour(samples[i], qt_variant, wide);

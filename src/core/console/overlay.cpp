@@ -32,7 +32,9 @@ constexpr int32_t kNpotEstimate = 2003;
 
 OverlayState g_overlays;
 
-bool held(int32_t key) { return platform::stored_input_state(key) != 0; }
+bool held(int32_t key) {
+    return platform::stored_input_state(key) != 0;
+}
 
 // True once when `key` goes down; `was_held` keeps the last frame's state.
 bool pressed(int32_t key, bool& was_held) {
@@ -104,7 +106,8 @@ void developer_overlays(float seconds) {
                              runtime::core().boot.forced_variant == "QT");
     if (held(MV_KEY_F1 + 2))
         overlays.frame_times.draw(seconds, runtime::core().applied_parameters.width);
-    if (pressed(MV_KEY_F1 + 3, overlays.f4_held)) services::ExtensionCommand("ListResourceUsage", nullptr);
+    if (pressed(MV_KEY_F1 + 3, overlays.f4_held))
+        services::ExtensionCommand("ListResourceUsage", nullptr);
     if (pressed(MV_KEY_F1 + 4, overlays.f5_held)) reload_bitmaps();
     if (held(MV_KEY_F1 + 5) || runtime::HasFeature("SHOW_INFO")) draw_info_page();
 }
@@ -121,9 +124,13 @@ void FpsCounter::tick(float seconds) {
     }
 }
 
-OverlayState& overlay_state() { return g_overlays; }
+OverlayState& overlay_state() {
+    return g_overlays;
+}
 
-void reset_overlays() { g_overlays = OverlayState{}; }
+void reset_overlays() {
+    g_overlays = OverlayState{};
+}
 
 void sample_memory(MemoryGraph& graph) {
     services::ExtensionCommand("RefreshMemUsageEstimates", nullptr);

@@ -14,6 +14,11 @@ void reset_text_state() {
     g_text = TextState{};
 }
 
+void set_measured_size(float width, float height) {
+    g_text.measured_width = width;
+    g_text.measured_height = height;
+}
+
 void SetTextAlignment(int32_t flags) {
     g_text.alignment = flags;
 }

@@ -14,10 +14,14 @@ struct TextState {
     float scale_x = 1.0f;
     float scale_y = 1.0f;
     float angle = 0.0f;  // radians
+    // The last measurement (DrawText of empty text sets both to 0).
+    float measured_width = 0.0f;
+    float measured_height = 0.0f;
 };
 
 const TextState& text_state();
 void reset_text_state();
+void set_measured_size(float width, float height);
 
 // Interface slots 104 to 106.
 void SetTextAlignment(int32_t flags);

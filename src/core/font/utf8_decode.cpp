@@ -37,6 +37,26 @@ std::vector<uint32_t> decode_utf8(std::string_view text) {
     return out;
 }
 
+int32_t decode_utf8_into(const uint8_t* text, int32_t length, uint32_t* out) {
+    int32_t count = 0;
+    int32_t i = 0;
+    while (i < length) {
+        const uint8_t b = text[i];
+        if (b < 0x80) {  // the common case first
+            out[count++] = b;
+            ++i;
+            continue;
+        }
+        const int n = sequence_length(b);
+        if (i + n > length) break;
+        uint32_t value = lead_value(b, n);
+        for (int k = 1; k < n; ++k) value = (value << 6) | (text[i + k] ^ 0x80u);
+        out[count++] = value;
+        i += n;
+    }
+    return count;
+}
+
 uint32_t single_utf8_character(std::string_view text) {
     if (text.empty()) return 0;
     const int length = sequence_length(static_cast<uint8_t>(text[0]));

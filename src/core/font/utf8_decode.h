@@ -12,6 +12,10 @@ namespace mirvo::font {
 // Every code point of the text; a sequence cut short by the end ends the decoding.
 std::vector<uint32_t> decode_utf8(std::string_view text);
 
+// Decodes `length` bytes into `out`, which has room for `length` code points, and
+// returns the number written; a sequence cut short by the end ends the decoding.
+int32_t decode_utf8_into(const uint8_t* text, int32_t length, uint32_t* out);
+
 // The text as exactly one character: its code point, or 0 when the text is empty,
 // holds more than one character or ends inside a sequence.
 uint32_t single_utf8_character(std::string_view text);

@@ -4,6 +4,7 @@
 
 #include "font/font_manager.h"
 #include "font/mft_format.h"
+#include "font/text.h"
 #include "font/text_state.h"
 #include "fs/fs_bindings.h"
 #include "platform/input_state.h"
@@ -69,6 +70,11 @@
     BIND(SetTextAlignment, mirvo::font::SetTextAlignment) \
     BIND(SetTextWrapWidth, mirvo::font::SetTextWrapWidth) \
     BIND(SetTextTransform, mirvo::font::SetTextTransform) \
+    BIND(DrawText, mirvo::font::DrawText)            \
+    BIND(DrawQuad, mirvo::font::DrawQuad)            \
+    BIND(GetTextSize, mirvo::font::GetTextSize)      \
+    BIND(GetTextWidth, mirvo::font::GetTextWidth)    \
+    BIND(GetTextHeight, mirvo::font::GetTextHeight)  \
     BIND(GetFont, mirvo::font::GetFont)              \
     BIND(LoadFont, mirvo::font::LoadFont)            \
     BIND(RecreateFontAtlas, mirvo::font::RecreateFontAtlas) \

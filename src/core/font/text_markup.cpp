@@ -1,0 +1,192 @@
+// Reading the tags of inline markup: colours, attributes, scale and image tags.
+#include "font/text_markup.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "resources/bitmap_manager.h"
+
+namespace mirvo::font {
+
+namespace {
+
+ImageLookup g_image_lookup = nullptr;
+
+template <typename C>
+int hex_digit(const C* text, int32_t i, int32_t last) {
+    if (i >= last) return 0;
+    const C c = text[i];
+    if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+    if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
+    return 0;
+}
+
+template <typename C>
+uint8_t hex_pair(const C* text, int32_t i, int32_t last) {
+    return static_cast<uint8_t>(hex_digit(text, i, last) * 16 + hex_digit(text, i + 1, last));
+}
+
+template <typename C>
+MarkupColour colour_from(const C* text, int32_t first, int32_t last) {
+    if (first < last && text[first] == '#') ++first;
+    MarkupColour colour;
+    colour.red = hex_pair(text, first, last);
+    colour.green = hex_pair(text, first + 2, last);
+    colour.blue = hex_pair(text, first + 4, last);
+    if (first + 6 < last) {
+        colour.has_alpha = true;
+        colour.alpha = hex_pair(text, first + 6, last);
+    }
+    return colour;
+}
+
+// Where `key` starts inside [first, last), or -1.
+template <typename C>
+int32_t find_key(const C* text, int32_t first, int32_t last, const char* key) {
+    const auto length = static_cast<int32_t>(std::strlen(key));
+    for (int32_t i = first; i + length <= last; ++i) {
+        int32_t k = 0;
+        while (k < length && text[i + k] == static_cast<uint8_t>(key[k])) ++k;
+        if (k == length) return i;
+    }
+    return -1;
+}
+
+template <typename C>
+void copy_value(const C* text, int32_t from, int32_t last, int32_t limit, char (&value)[512]) {
+    int32_t n = 0;
+    for (int32_t i = from; i < last && n < limit && n < 511 && !is_blank(text[i]); ++i)
+        value[n++] = text[i] < 128 ? static_cast<char>(text[i]) : '?';
+    value[n] = 0;
+}
+
+template <typename C>
+bool attribute_from(const C* text, int32_t first, int32_t last, const char* key,
+                    char (&value)[512]) {
+    const int32_t at = find_key(text, first, last, key);
+    if (at < 0) return false;
+    copy_value(text, at + static_cast<int32_t>(std::strlen(key)), last, 511, value);
+    return true;
+}
+
+template <typename C>
+bool scale_from(const C* text, const TagSpan& tag, float& value) {
+    const int32_t at = find_key(text, tag.first, tag.last, "scale=");
+    if (at < 0) return false;
+    char digits[512];
+    copy_value(text, at + 6, tag.last, 15, digits);
+    value = markup_float(digits);
+    return true;
+}
+
+template <typename C>
+ImageTag image_from(const C* text, const TagSpan& tag) {
+    ImageTag image;
+    int32_t open = -1;
+    for (int32_t i = tag.first; i < tag.last; ++i) {
+        if (text[i] != '\'') continue;
+        if (open < 0) {
+            open = i;
+            continue;
+        }
+        int32_t n = 0;
+        for (int32_t k = open + 1; k < i && n < 511; ++k)
+            image.name[n++] = text[k] < 128 ? static_cast<char>(text[k]) : '?';
+        image.name[n] = 0;
+        image.named = true;
+        break;
+    }
+    char value[512];
+    if (attribute_from(text, tag.first, tag.last, "scale=", value)) image.scale = markup_float(value);
+    if (attribute_from(text, tag.first, tag.last, "angle=", value))
+        image.angle = markup_float(value) * std::numbers::pi_v<float> / 180.0f;
+    if (attribute_from(text, tag.first, tag.last, "offset=", value))
+        image.offset = markup_int(value);
+    const int32_t colour_at = find_key(text, tag.first, tag.last, "color=");
+    if (colour_at >= 0) {
+        int32_t end = colour_at + 6;
+        while (end < tag.last && !is_blank(text[end])) ++end;
+        image.coloured = true;
+        image.colour = colour_from(text, colour_at + 6, end);
+    }
+    return image;
+}
+
+// Leading blanks of a number as the C library skips them.
+const char* skip_space(const char* text) {
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+    return text;
+}
+
+}  // namespace
+
+MarkupColour read_colour(const uint8_t* text, int32_t first, int32_t last) {
+    return colour_from(text, first, last);
+}
+MarkupColour read_colour(const uint32_t* text, int32_t first, int32_t last) {
+    return colour_from(text, first, last);
+}
+
+bool read_attribute(const uint8_t* text, int32_t first, int32_t last, const char* key,
+                    char (&value)[512]) {
+    return attribute_from(text, first, last, key, value);
+}
+bool read_attribute(const uint32_t* text, int32_t first, int32_t last, const char* key,
+                    char (&value)[512]) {
+    return attribute_from(text, first, last, key, value);
+}
+
+bool read_scale_tag(const uint8_t* text, const TagSpan& tag, float& value) {
+    return scale_from(text, tag, value);
+}
+bool read_scale_tag(const uint32_t* text, const TagSpan& tag, float& value) {
+    return scale_from(text, tag, value);
+}
+
+ImageTag read_image_tag(const uint8_t* text, const TagSpan& tag) {
+    return image_from(text, tag);
+}
+ImageTag read_image_tag(const uint32_t* text, const TagSpan& tag) {
+    return image_from(text, tag);
+}
+
+float markup_float(const char* text) {
+    text = skip_space(text);
+    bool negative = false;
+    if (*text == '+' || *text == '-') negative = *text++ == '-';
+    float value = 0.0f;
+    const auto [end, error] =
+        std::from_chars(text, text + std::strlen(text), value, std::chars_format::general);
+    if (error == std::errc::result_out_of_range) value = HUGE_VALF;
+    else if (error != std::errc{} || end == text) value = 0.0f;
+    return negative ? -value : value;
+}
+
+int32_t markup_int(const char* text) {
+    text = skip_space(text);
+    bool negative = false;
+    if (*text == '+' || *text == '-') negative = *text++ == '-';
+    int64_t value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        value = value * 10 + (*text - '0');
+        if (value > INT32_MAX) {  // out of range: the largest value, as strtol gives
+            value = INT32_MAX;
+            break;
+        }
+    }
+    return static_cast<int32_t>(negative ? -value : value);
+}
+
+Bitmap* find_inline_image(const char* name) {
+    if (g_image_lookup != nullptr) return g_image_lookup(name);
+    return resources::GetBitmap(name);
+}
+
+void set_image_lookup(ImageLookup lookup) {
+    g_image_lookup = lookup;
+}
+
+}  // namespace mirvo::font

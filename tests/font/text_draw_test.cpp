@@ -1,0 +1,299 @@
+// DrawText and DrawQuad through a running core into the scripted renderer: glyph
+// quads where alignment, scale and angle put them, markup changing colours and
+// drawing images, the developer's popups, and calls that must draw nothing.
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "draw_fixture.h"
+#include "font/text_markup.h"
+#include "font/text_state.h"
+#include "render/draw_batcher.h"
+#include "render/draw_state.h"
+#include "text_fonts.h"
+
+namespace mirvo::test {
+namespace {
+
+// A glyph quad as drawn: the glyph's code (its u_left), top-left corner and colour.
+struct Quad {
+    int code;
+    float x, y;
+    std::vector<Vertex> corners;
+    std::vector<int> colour;
+};
+
+struct TextRun : DrawRun {
+    std::unique_ptr<TextFont> bytes{TextFont::single_byte()};
+    std::unique_ptr<TextFont> utf8{TextFont::utf8_font()};
+    std::vector<Quad> quads;  // every quad drawn, in order
+    std::vector<std::string> textures;  // the texture of each batch
+
+    TextRun() {
+        renderer.texture_names[&TextFont::texture_token] = "font";
+        bytes->name = strdup("bytes");
+        utf8->name = strdup("utf8");
+    }
+
+    void text(const std::function<void(MirvoInterface&)>& body) {
+        draw([&](MirvoInterface& mv) {
+            body(mv);
+            render::Flush();
+        });
+        for (const auto& batch : batches)
+            for (size_t q = 0; q + 3 < batch.vertices.size(); q += 4) {
+                const Vertex& v = batch.vertices[q];
+                quads.push_back({static_cast<int>(v.u), v.x, v.y,
+                                 {batch.vertices.begin() + long(q), batch.vertices.begin() + long(q) + 4},
+                                 colour_bytes(v)});
+            }
+        for (const std::string& call : drawn_starting("SetTexture(0, ")) textures.push_back(call.substr(14, call.size() - 15));
+    }
+
+    std::vector<int> codes() const {
+        std::vector<int> out;
+        for (const Quad& q : quads) out.push_back(q.code);
+        return out;
+    }
+    std::vector<std::pair<float, float>> corners() const {
+        std::vector<std::pair<float, float>> out;
+        for (const Quad& q : quads) out.emplace_back(q.x, q.y);
+        return out;
+    }
+    bool popped_starting(const std::string& prefix) const {
+        for (const auto& box : harness.host.boxes())
+            if (box.text.rfind(prefix, 0) == 0) return true;
+        return false;
+    }
+};
+
+using Points = std::vector<std::pair<float, float>>;
+
+// Glyphs sit one unit right of the pen and two below the line top; the first line's
+// top is y + base - height = y - 2, lines are 16 apart; "ab" is 20 wide, "cde" 30.
+TEST(TextDraw, AlignmentPlacesEveryGlyph) {
+    const struct {
+        int32_t flags;
+        Points at;
+    } cases[] = {
+        {0, {{101, 200}, {111, 200}, {101, 216}, {111, 216}, {121, 216}}},
+        {1, {{81, 200}, {91, 200}, {71, 216}, {81, 216}, {91, 216}}},      // right
+        {8, {{91, 200}, {101, 200}, {86, 216}, {96, 216}, {106, 216}}},    // centre
+        {9, {{81, 200}, {91, 200}, {71, 216}, {81, 216}, {91, 216}}},      // right wins
+        {2, {{101, 168}, {111, 168}, {101, 184}, {111, 184}, {121, 184}}},  // bottom
+        {4, {{101, 184}, {111, 184}, {101, 200}, {111, 200}, {121, 200}}},  // middle
+        {6, {{101, 168}, {111, 168}, {101, 184}, {111, 184}, {121, 184}}},  // bottom wins
+        {12, {{91, 184}, {101, 184}, {86, 200}, {96, 200}, {106, 200}}},
+    };
+    for (const auto& c : cases) {
+        TextRun run;
+        float returned = 0;
+        run.text([&](MirvoInterface& mv) {
+            mv.SetTextWrapWidth(0);
+            mv.SetTextAlignment(c.flags);
+            returned = mv.DrawText(run.bytes.get(), 100, 200, "ab\n%s", "cde");
+        });
+        EXPECT_EQ(run.corners(), c.at) << "alignment " << c.flags;
+        EXPECT_EQ(returned, 30.0f);
+        EXPECT_EQ(run.codes(), (std::vector<int>{'a', 'b', 'c', 'd', 'e'}));
+    }
+}
+
+TEST(TextDraw, RightAndCentredLinesStartFromTheirWholeWidth) {
+    TextRun run;
+    run.text([&](MirvoInterface& mv) {
+        mv.SetTextWrapWidth(0);
+        mv.SetTextAlignment(1);
+        mv.DrawText(run.bytes.get(), 100, 0, "abcd");  // 40 wide: starts at 60
+        mv.SetTextAlignment(8);
+        mv.DrawText(run.bytes.get(), 100, 0, "ToWa");  // 41 wide, kerned: starts at 80
+    });
+    ASSERT_EQ(run.quads.size(), 8u);
+    EXPECT_EQ(run.quads[0].x, 61);
+    EXPECT_EQ(run.quads[4].x, 81);
+    EXPECT_EQ(run.quads[5].x, 81 + 7) << "o after T is kerned by -3";
+}
+
+TEST(TextDraw, ScaleAndAngleTurnTheBlockAboutItsFirstLine) {
+    TextRun run;
+    run.text([&](MirvoInterface& mv) {
+        mv.SetTextWrapWidth(0);
+        mv.SetTextTransform(2, 3, 0);
+        mv.DrawText(run.bytes.get(), 100, 200, "a");
+        mv.SetTextTransform(1, 1, std::numbers::pi_v<float> / 2);
+        mv.DrawText(run.bytes.get(), 100, 200, "a");
+    });
+    ASSERT_EQ(run.quads.size(), 2u);
+    // Scaled: the pivot is (100, 200 - 2 * 3); the glyph's corner (1, 2) from it.
+    const std::vector<std::pair<float, float>> scaled = {{102, 200}, {118, 200}, {102, 236}, {118, 236}};
+    // A quarter turn: (dx, dy) from the pivot (100, 198) goes to (-dy, dx).
+    const std::vector<std::pair<float, float>> turned = {{98, 199}, {98, 207}, {86, 199}, {86, 207}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(run.quads[0].corners[i].x, scaled[i].first, 1e-4) << i;
+        EXPECT_NEAR(run.quads[0].corners[i].y, scaled[i].second, 1e-4) << i;
+        EXPECT_NEAR(run.quads[1].corners[i].x, turned[i].first, 1e-4) << i;
+        EXPECT_NEAR(run.quads[1].corners[i].y, turned[i].second, 1e-4) << i;
+    }
+    EXPECT_EQ(run.quads[0].corners[3].u, 'a' + 0.5f);
+    EXPECT_EQ(run.quads[0].corners[3].v, 1.0f);
+}
+
+TEST(TextDraw, ColourTagsChangeTheDrawingColourAndKeepIt) {
+    TextRun run;
+    std::vector<float> after;
+    run.text([&](MirvoInterface& mv) {
+        mv.DrawText(run.bytes.get(), 0, 0, "|ff0000|r|00ff00|g|#0000ff80|b|ffffff|w");
+        const render::DrawState& s = render::draw_state();
+        after = {s.red, s.green, s.blue, s.alpha};
+    });
+    ASSERT_EQ(run.quads.size(), 4u);
+    EXPECT_EQ(run.quads[0].colour, (std::vector<int>{255, 0, 0, 255}));
+    EXPECT_EQ(run.quads[1].colour, (std::vector<int>{0, 255, 0, 255}));
+    EXPECT_EQ(run.quads[2].colour, (std::vector<int>{0, 0, 255, 128})) << "alpha set first";
+    EXPECT_EQ(run.quads[3].colour, (std::vector<int>{255, 255, 255, 128})) << "alpha left alone";
+    EXPECT_EQ(after, (std::vector<float>{1, 1, 1, 128 / 255.0f})) << "the colour stays after the call";
+}
+
+TEST(TextDraw, EscapedBarsAndCutTagsDrawWhatTheyShould) {
+    const struct {
+        const char* text;
+        std::vector<int> codes;
+    } cases[] = {
+        {"50||50", {'5', '0', '|', '5', '0'}},
+        {"a|zz|b", {'a', 'b'}},      // a tag of no hex digits: black
+        {"ab|ff00", {'a', 'b'}},     // cut by the end
+        {"ab|", {'a', 'b'}},         // a bar at the end
+        {"a|ff\nb", {'a', 'b'}},     // cut by a line feed
+        {"a|i 'none'|b", {'a', 'b'}},  // no such image
+        {"a|i|b", {'a', 'b'}},       // no name at all
+    };
+    for (const auto& c : cases) {
+        TextRun run;
+        run.text([&](MirvoInterface& mv) {
+            mv.SetTextWrapWidth(0);
+            mv.DrawText(run.bytes.get(), 0, 0, "%s", c.text);
+            mv.DrawText(run.utf8.get(), 0, 0, "%s", c.text);
+        });
+        std::vector<int> both = c.codes;
+        both.insert(both.end(), c.codes.begin(), c.codes.end());
+        EXPECT_EQ(run.codes(), both) << c.text;
+    }
+}
+
+Bitmap* g_icon = nullptr;
+Bitmap* icon_lookup(const char* name) {
+    return std::string(name) == "icon" ? g_icon : nullptr;
+}
+
+TEST(TextDraw, InlineImagesDrawScaledColouredAndMoveThePen) {
+    TextRun run;
+    TestBitmap icon(run.renderer, "icon", 16, 16);
+    g_icon = icon.get();
+    font::set_image_lookup(&icon_lookup);
+    float returned = 0;
+    run.text([&](MirvoInterface& mv) {
+        mv.SetTextWrapWidth(0);
+        returned = mv.DrawText(run.bytes.get(), 100, 200, "a|i 'icon' scale=2 color=#ff000080|b");
+    });
+    font::set_image_lookup(nullptr);
+    EXPECT_EQ(returned, 52.0f);
+    ASSERT_EQ(run.quads.size(), 3u);
+    EXPECT_EQ(run.textures, (std::vector<std::string>{"font", "font", "icon", "icon", "font", "font"}));
+    // Centred at pen + 16 and at the line top (198) + (12 - 2) / 2 + 3 + 2.
+    const Quad& image = run.quads[1];
+    EXPECT_EQ(image.x, 110);
+    EXPECT_EQ(image.y, 208 - 16);
+    EXPECT_EQ(image.corners[3].x, 142);
+    EXPECT_EQ(image.colour, (std::vector<int>{255, 0, 0, 128}));
+    EXPECT_EQ(run.quads[2].x, 143) << "the pen moved by twice the image's width";
+    EXPECT_EQ(run.quads[2].colour, (std::vector<int>{255, 255, 255, 255})) << "colour restored";
+}
+
+TEST(TextDraw, Utf8TextFindsGlyphsByIdAndReportsMissingOnes) {
+    TextRun run;
+    run.text([&](MirvoInterface& mv) {
+        mv.SetTextWrapWidth(0);
+        mv.DrawText(run.utf8.get(), 0, 0, "\u00e4\u03a9\u20ac\u4e01\U0001F600x|scale=2|");
+    });
+    EXPECT_EQ(run.codes(), (std::vector<int>{0xE4, 0x3A9, 0x20AC, 0x1F600, 'x'}));
+    EXPECT_EQ(run.quads[4].x, 41) << "the missing character takes no room";
+    EXPECT_TRUE(run.popped_starting("Font 'utf8' Missing unicode 19969 (0x4e01) ('\x01')"));
+    EXPECT_TRUE(run.popped("|scale=x| tag is deprecated. Remove all references to it."));
+}
+
+TEST(TextDraw, AScaleTagScalesTheRestOfASingleByteText) {
+    TextRun run;
+    run.text([&](MirvoInterface& mv) {
+        mv.SetTextWrapWidth(0);
+        mv.DrawText(run.bytes.get(), 100, 200, "a|scale=2|b");
+    });
+    ASSERT_EQ(run.quads.size(), 2u);
+    EXPECT_EQ(run.quads[0].corners[3].x, 109);
+    // b's pen is 10 units from the pivot (100, 198): twice that, plus its offset twice.
+    EXPECT_EQ(run.quads[1].x, 122);
+    EXPECT_EQ(run.quads[1].corners[3].x, 138);
+    EXPECT_TRUE(run.popped("|scale=x| tag is deprecated. Remove all references to it."));
+}
+
+TEST(TextDraw, NothingIsDrawnWhereNothingShould) {
+    TextRun run;
+    std::vector<float> returned;
+    run.text([&](MirvoInterface& mv) {
+        mv.SetTextWrapWidth(0);
+        returned.push_back(mv.DrawText(nullptr, 0, 0, "abc"));
+        returned.push_back(mv.DrawText(run.bytes.get(), 0, 0, nullptr));
+        returned.push_back(mv.DrawText(run.bytes.get(), 0, 0, "%s", ""));
+        OwnedFont empty;  // height 0
+        returned.push_back(mv.DrawText(&empty, 0, 0, "abc"));
+        // Untransformed glyphs are skipped at alpha 0; turned ones still draw.
+        mv.SetAlpha(0);
+        returned.push_back(mv.DrawText(run.bytes.get(), 0, 0, "ab"));
+        mv.SetTextTransform(1, 1, 0.5f);
+        mv.DrawText(run.bytes.get(), 0, 0, "c");
+        mv.SetTextTransform(1, 1, 0);
+        mv.SetAlpha(1);
+        // A glyph the renderer holds no texture for is not drawn but takes its room.
+        run.bytes->glyphs['e'].image.hw.renderer_data = nullptr;
+        mv.DrawText(run.bytes.get(), 0, 0, "def");
+    });
+    EXPECT_EQ(returned, (std::vector<float>{0, 0, 0, 0, 20}));
+    EXPECT_EQ(run.codes(), (std::vector<int>{'c', 'd', 'f'}));
+    EXPECT_EQ(run.quads[2].x, 21);
+    EXPECT_EQ(font::text_state().measured_width, 0.0f);
+}
+
+TEST(TextDraw, DrawQuadMapsTextureCoordinatesAndColours) {
+    TextRun run;
+    TestBitmap sprite(run.renderer, "sprite", 8, 8);
+    sprite.record.hw.u_left = 0.5f;
+    sprite.record.hw.u_right = 1.0f;
+    sprite.record.hw.v_top = 0.0f;
+    sprite.record.hw.v_bottom = 0.5f;
+    TestBitmap loading(run.renderer, "loading", 8, 8);
+    loading.record.state = MV_BITMAP_LOADING;
+    const uint32_t bgra = 0x80FF0000;  // blue, green, red, alpha bytes 0, 0, 255, 128
+    const Vertex corners[4] = {{0, 0, 0.25f, bgra, 0, 0}, {10, 0, 0.25f, bgra, 1, 0},
+                               {0, 10, 0.25f, bgra, 0, 1}, {10, 10, 0.25f, bgra, 1, 1}};
+    run.text([&](MirvoInterface& mv) {
+        mv.DrawQuad(loading.get(), corners);  // not ready: nothing
+        mv.DrawQuad(sprite.get(), corners);
+        mv.DrawQuad(nullptr, corners);
+        mv.DrawQuad(sprite.get(), nullptr);
+        mv.FillRect(0, 0, 1, 1);
+    });
+    ASSERT_EQ(run.quads.size(), 3u);
+    const auto& quad = run.quads[0].corners;
+    EXPECT_EQ((std::vector<float>{quad[0].u, quad[1].u, quad[3].u, quad[0].v, quad[3].v}),
+              (std::vector<float>{0.5f, 1.0f, 1.0f, 0.0f, 0.5f}));
+    EXPECT_EQ(quad[0].z, 0.25f);
+    EXPECT_EQ(run.quads[0].colour, (std::vector<int>{255, 0, 0, 128})) << "turned to red first";
+    EXPECT_EQ(run.quads[1].corners[3].u, 1.0f) << "untextured: as given";
+    EXPECT_EQ(run.textures, (std::vector<std::string>{"sprite", "sprite", "null", "null"}));
+    EXPECT_EQ(run.quads[2].colour, (std::vector<int>{255, 255, 255, 255})) << "template restored";
+    EXPECT_EQ(run.quads[2].corners[0].z, 0.5f);
+}
+
+}  // namespace
+}  // namespace mirvo::test

@@ -20,7 +20,8 @@ std::string console_game_xml() {
     return "<?xml version=\"1.0\"?>\n<prog>\n<array id=\"PARAMETERS\">\n"
            "  <node id=\"DEVELOPER\" developer_mode=\"1\" logging=\"1\" console=\"1\"/>\n"
            "</array>\n<array id=\"VARIANTS\">\n"
-           "  <node id=\"LINUX/LARGE\" renderer_implementation=\"ri_soft\" resolutions=\"640x480\"/>\n"
+           "  <node id=\"LINUX/LARGE\" renderer_implementation=\"ri_soft\" "
+           "resolutions=\"640x480\"/>\n"
            "</array>\n</prog>\n";
 }
 
@@ -65,12 +66,15 @@ TEST(ConsoleGolden, TheOpenConsoleOverAScene) {
         mv.Log(MV_LEVEL_ERROR, "demo: an error");
         mv.Log(MV_LEVEL_SYSTEM, "demo: a system line");
         mv.Print("demo, and demo again");
-        for (const char c : std::string("\xA7" "demo"))
-            harness.host.push_message(host::make_message(host::MessageKind::Char, static_cast<unsigned char>(c)));
+        for (const char c : std::string("\xA7"
+                                        "demo"))
+            harness.host.push_message(
+                host::make_message(host::MessageKind::Char, static_cast<unsigned char>(c)));
     };
     std::string shot_result = "(not taken)";
     harness.on_exit = [&] {
-        const char* result = harness.mv()->ExtensionCommand("Screenshot", "user://golden/console.png");
+        const char* result =
+            harness.mv()->ExtensionCommand("Screenshot", "user://golden/console.png");
         shot_result = result != nullptr ? result : "(null)";
     };
     ASSERT_EQ(harness.run(), 0) << harness.log_file_text();

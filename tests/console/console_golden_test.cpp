@@ -1,5 +1,6 @@
-// The open console over a scene on the software renderer, with the console font of
-// the game folders: the panel, coloured levels, a highlighted filter and the caret.
+// The overlays on the software renderer with the console font of the game folders:
+// the open console over a scene (the panel, coloured levels, a highlighted filter,
+// the caret), and the information page over the frame-time graph.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "fs/roots.h"
 #include "golden_image.h"
 #include "host/host.h"
+#include "mirvo/keys.h"
 
 namespace mirvo::test {
 namespace {
@@ -37,26 +39,52 @@ void draw_scene(MirvoInterface& mv) {
     for (int i = 0; i < 16; ++i) mv.DrawLine(0, 30.0f * i, 640, 480 - 30.0f * i);
 }
 
+// A 640x480 game on the software renderer with the console font, in developer mode.
+struct ConsoleScene {
+    ConsoleScene() {
+        // Log times are local: one zone for every machine.
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+        harness.host.allow_real_libraries(true);
+        harness.host.set_epoch_seconds(1700000000);  // 22:13 UTC
+        harness.builtin_renderer = false;
+        harness.prog_xml = console_game_xml();
+        harness.configure = [](ProgramInterface& record) {
+            record.width = 640;
+            record.height = 480;
+        };
+        const stdfs::path core = harness.folder / "res" / "core";
+        stdfs::create_directories(core);
+        stdfs::copy_file(RI_SOFT_LIBRARY, core / "ri_soft.so");
+        stdfs::copy_file(MIRVO_CONSOLE_FONT_FILE, core / "console.mft");
+        harness.on_exit = [this] {
+            const char* result =
+                harness.mv()->ExtensionCommand("Screenshot", "user://golden/shot.png");
+            shot_result = result != nullptr ? result : "(null)";
+        };
+    }
+
+    // Runs `frames` frames and returns the last one.
+    Image run(int frames) {
+        harness.frames = frames;
+        EXPECT_EQ(harness.run(), 0) << harness.log_file_text();
+        EXPECT_EQ(shot_result, "OK") << harness.log_file_text();
+        Image image;
+        std::error_code error;
+        for (const auto& entry :
+             stdfs::recursive_directory_iterator(harness.folder / "data", error))
+            if (entry.path().filename() == "shot.png") image = read_png(entry.path());
+        return image;
+    }
+
+    CoreHarness harness;
+    std::string shot_result = "(not taken)";
+};
+
 TEST(ConsoleGolden, TheOpenConsoleOverAScene) {
     if (!stdfs::exists(MIRVO_CONSOLE_FONT_FILE)) GTEST_SKIP() << "no console font was made";
-    // Log times are local: one zone for every machine.
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
-    CoreHarness harness;
-    harness.host.allow_real_libraries(true);
-    harness.host.set_epoch_seconds(1700000000);  // 22:13 UTC
-    harness.builtin_renderer = false;
-    harness.prog_xml = console_game_xml();
-    harness.configure = [](ProgramInterface& record) {
-        record.width = 640;
-        record.height = 480;
-    };
-    const stdfs::path core = harness.folder / "res" / "core";
-    stdfs::create_directories(core);
-    stdfs::copy_file(RI_SOFT_LIBRARY, core / "ri_soft.so");
-    stdfs::copy_file(MIRVO_CONSOLE_FONT_FILE, core / "console.mft");
-
-    harness.frames = 50;  // the console is fully down after about 32
+    ConsoleScene scene;
+    CoreHarness& harness = scene.harness;
     harness.on_render = [&](float) {
         MirvoInterface& mv = *harness.mv();
         draw_scene(mv);
@@ -71,20 +99,30 @@ TEST(ConsoleGolden, TheOpenConsoleOverAScene) {
             harness.host.push_message(
                 host::make_message(host::MessageKind::Char, static_cast<unsigned char>(c)));
     };
-    std::string shot_result = "(not taken)";
-    harness.on_exit = [&] {
-        const char* result =
-            harness.mv()->ExtensionCommand("Screenshot", "user://golden/console.png");
-        shot_result = result != nullptr ? result : "(null)";
-    };
-    ASSERT_EQ(harness.run(), 0) << harness.log_file_text();
-    ASSERT_EQ(shot_result, "OK") << harness.log_file_text();
-    Image image;
-    std::error_code error;
-    for (const auto& entry : stdfs::recursive_directory_iterator(harness.folder / "data", error))
-        if (entry.path().filename() == "console.png") image = read_png(entry.path());
+    const Image image = scene.run(50);  // the console is fully down after about 32
     ASSERT_FALSE(image.empty());
     EXPECT_TRUE(matches_golden(image, "console_open", {MIRVO_GOLDEN_DIR, MIRVO_GOLDEN_OUTPUT_DIR}));
+}
+
+// The information page (F6) and the frame-time graph (F3), each over the scene.
+TEST(ConsoleGolden, TheInformationPageAndTheFrameTimeGraph) {
+    if (!stdfs::exists(MIRVO_CONSOLE_FONT_FILE)) GTEST_SKIP() << "no console font was made";
+    struct Case {
+        int32_t key;
+        const char* golden;
+    };
+    for (const Case& c :
+         {Case{MV_KEY_F1 + 5, "overlay_info_page"}, Case{MV_KEY_F1 + 2, "overlay_frame_times"}}) {
+        ConsoleScene scene;
+        CoreHarness& harness = scene.harness;
+        harness.on_render = [&](float) {
+            draw_scene(*harness.mv());
+            harness.mv()->SetInputState(c.key, 2);  // held from the start
+        };
+        const Image image = scene.run(10);
+        ASSERT_FALSE(image.empty());
+        EXPECT_TRUE(matches_golden(image, c.golden, {MIRVO_GOLDEN_DIR, MIRVO_GOLDEN_OUTPUT_DIR}));
+    }
 }
 
 }  // namespace

@@ -60,6 +60,7 @@ void draw_fps_box(float value) {
     render::SetAlpha(1.0f);
     render::SetBlendMode(0);
     font::SetTextAlignment(0);
+    font::SetTextWrapWidth(0.0f);
     font::SetTextTransform(1.0f, 1.0f, 0.0f);
     set_colour(1.0f, 1.0f, 1.0f);
     draw_text(font, 2.0f, 2.0f, text);
@@ -99,6 +100,11 @@ void developer_overlays(float seconds) {
     set_colour(1.0f, 1.0f, 1.0f);
     render::SetAlpha(1.0f);
     render::SetBlendMode(0);
+    // Text of the held keys' pages is laid out unwrapped (the start value would break
+    // it at every blank); the program's wrap width is left alone otherwise.
+    const bool info = held(MV_KEY_F1 + 5) || runtime::HasFeature("SHOW_INFO");
+    if (info || held(MV_KEY_F1) || held(MV_KEY_F1 + 1) || held(MV_KEY_F1 + 2))
+        font::SetTextWrapWidth(0.0f);
     const ProgramInterface* prog = runtime::program();
     if (held(MV_KEY_F1)) draw_text(first_font(), 100.0f, 50.0f, formatted_fps(overlays.fps.value));
     if (held(MV_KEY_F1 + 1) && prog != nullptr)
@@ -109,7 +115,7 @@ void developer_overlays(float seconds) {
     if (pressed(MV_KEY_F1 + 3, overlays.f4_held))
         services::ExtensionCommand("ListResourceUsage", nullptr);
     if (pressed(MV_KEY_F1 + 4, overlays.f5_held)) reload_bitmaps();
-    if (held(MV_KEY_F1 + 5) || runtime::HasFeature("SHOW_INFO")) draw_info_page();
+    if (info) draw_info_page();
 }
 
 }  // namespace

@@ -168,10 +168,13 @@ TEST(ConsoleView, AFilterIsHighlightedWhereverItOccursAndBarsShowAsTyped) {
     EXPECT_EQ(console::highlighted(long_line, "").size(), 511u);
     const std::string shown =
         console::highlighted(std::string(300, 'b') + "aa" + std::string(300, '|'), "aa");
+    const std::string start = std::string(300, 'b') + "|#1199ff|aa|#ffffff|";
+    ASSERT_EQ(shown.substr(0, start.size()), start);
+    const std::string rest = shown.substr(start.size());
+    EXPECT_EQ(rest, std::string(rest.size(), '|'));
+    EXPECT_EQ(rest.size() % 2, 0u) << "no half of an escaped bar left at the end";
+    EXPECT_GE(shown.size(), 510u);
     EXPECT_LE(shown.size(), 511u);
-    size_t bars = 0;
-    while (bars < shown.size() && shown[shown.size() - 1 - bars] == '|') ++bars;
-    EXPECT_EQ(bars % 2, 0u) << "no half of an escaped bar left at the end";
 }
 
 }  // namespace

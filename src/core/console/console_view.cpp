@@ -91,6 +91,14 @@ void draw_history_line(Font* font, const ShownLine& line, const std::string& fil
 
 std::string highlighted(const std::string& text, const std::string& filter) {
     std::string out;
+    // Appends as much of `plain` as fits, bars doubled (never half a pair).
+    auto append = [&out](const std::string& plain) {
+        for (char c : plain) {
+            if (out.size() + (c == '|' ? 2 : 1) > kLineLimit) return;
+            out += c;
+            if (c == '|') out += '|';
+        }
+    };
     size_t from = 0;
     if (!filter.empty()) {
         const std::string marked = std::string(kHighlightOn) + escape_bars(filter) + kHighlightOff;
@@ -102,14 +110,7 @@ std::string highlighted(const std::string& text, const std::string& filter) {
             from = at + filter.size();
         }
     }
-    out += escape_bars(text.substr(from));
-    if (out.size() > kLineLimit) {
-        out.resize(kLineLimit);
-        // A doubled bar cut in half would open a tag.
-        size_t bars = 0;
-        while (bars < out.size() && out[out.size() - 1 - bars] == '|') ++bars;
-        if (bars % 2 == 1) out.pop_back();
-    }
+    append(text.substr(from));
     return out;
 }
 

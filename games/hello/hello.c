@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "hello_console.h"
 #include "hello_gamepad.h"
 #include "hello_sound.h"
 #include "hello_images.h"
@@ -401,6 +402,7 @@ static bool8 hello_init(void) {
     hello_sound_init(mv);
     hello_images_init(mv);
     hello_text_init(mv);
+    hello_console_init(mv, prog);
     return 1;
 }
 
@@ -495,6 +497,8 @@ static int32_t hello_event(CoreEvent event) {
         ripple_y = ((float)event.y.i - canvas_y) / canvas_scale;
         ripple_age = 0.0f;
         hello_sound_click(ripple_x / CANVAS_W);
+    } else if (event.type == MV_EVENT_CONSOLE_COMMAND) {
+        hello_console_command((const char*)event.arg.p);
     }
     return 0;
 }

@@ -170,8 +170,8 @@ void line(RendImp*, const Vertex* from, const Vertex* to) {
            static_cast<double>(to->x), static_cast<double>(to->y));
 }
 void core_interface(RendImp*, MirvoInterface*) {}
-intptr_t command(RendImp*, const char*, const char*) {
-    return 0;
+intptr_t command(RendImp*, const char* name, const char* argument) {
+    return g_script.on_command ? g_script.on_command(name, argument) : 0;
 }
 void depth_range(RendImp*, float low, float middle, float high) {
     record("SetDepthRange(%g, %g, %g)", static_cast<double>(low), static_cast<double>(middle),

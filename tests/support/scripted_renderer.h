@@ -62,6 +62,8 @@ struct ScriptedRenderer {
     std::map<void*, std::string> live_textures;  // token -> bitmap name
     std::function<void()> on_upload;             // called by each UploadBitmap
     std::function<void()> on_init;               // called by each Init
+    // Answers the extension commands offered to the renderer; unset: none answered.
+    std::function<intptr_t(const char* name, const char* argument)> on_command;
 
     // Makes this the renderer the harness's game names ("ri_test.dll"), answering
     // red-first vertex colours.

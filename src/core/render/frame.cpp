@@ -8,6 +8,7 @@
 
 #include "font/font_manager.h"
 #include "font/text.h"
+#include "console/overlay.h"
 #include "font/text_state.h"
 #include "mirvo/core_locks.h"
 #include "mirvo/desktop.h"
@@ -162,7 +163,7 @@ void render_pass(int32_t pass, int32_t ms, float seconds, ProgramInterface& prog
     // commands can request an advertisement area.
     draw_screen_borders(prog);
     PopTransform();
-    // The developer console and overlays follow here once they exist.
+    console::draw_overlays(seconds);
 }
 
 void render_frame(int32_t ms) {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "console/console_state.h"
 #include "fs/disk_opener.h"
 #include "fs/open_files.h"
 #include "fs/roots.h"
@@ -271,6 +272,7 @@ void forget_start_problems() {
 void open_log() {
     g_log = CoreLog{};
     const BootSettings& boot = core().boot;
+    console::reset_console(boot.console_toggle_key);
     g_log.verbose = boot.logging_verbose_level;
     if (!boot.console) return;
 
@@ -331,6 +333,7 @@ void close_log() {
     services::CoreLockGuard guard(MV_LOCK_PRINT);
     g_log.history.clear();
     g_log.open = false;
+    console::close_console();
 }
 
 void record_last_line(const char* text) {
@@ -349,6 +352,11 @@ bool log_is_open() { return g_log.open; }
 std::vector<LogEntry> log_history() {
     services::CoreLockGuard guard(MV_LOCK_PRINT);
     return {g_log.history.begin(), g_log.history.end()};
+}
+
+void read_log_history(const std::function<void(const std::deque<LogEntry>&)>& read) {
+    services::CoreLockGuard guard(MV_LOCK_PRINT);
+    read(g_log.history);
 }
 
 int32_t log_level_count(int level) {

@@ -4,6 +4,8 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,9 @@ void record_last_line(const char* text);
 // Read access for the console and for tests.
 bool log_is_open();
 std::vector<LogEntry> log_history();
+// Lets `read` look at the history under PRINT without copying it; `read` must not
+// log (the history would change under it).
+void read_log_history(const std::function<void(const std::deque<LogEntry>&)>& read);
 int32_t log_level_count(int level);
 int32_t log_line_count();
 std::string log_file_name();

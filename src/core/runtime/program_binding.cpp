@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/console_input.h"
 #include "host/host.h"
 #include "platform/core_context.h"
 #include "platform/library_loading.h"
@@ -177,6 +178,10 @@ void send_parameter_check_event() {
 }
 
 int32_t dispatch_event(const CoreEvent& event) {
+    // The console sees every event first: it keeps its toggle character always, and
+    // the keyboard and pointer while it is shown.
+    int32_t kept_result = 0;
+    if (console::filter_event(event, kept_result)) return kept_result;
     ProgramInterface* prog = program();
     // A new size: the render targets come first, each as a type 17 event.
     if (event.type == MV_EVENT_SIZE_CHANGED) render::send_render_target_events();

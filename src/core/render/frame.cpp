@@ -8,6 +8,7 @@
 
 #include "font/font_manager.h"
 #include "font/text.h"
+#include "console/console_state.h"
 #include "console/overlay.h"
 #include "font/text_state.h"
 #include "mirvo/core_locks.h"
@@ -131,7 +132,7 @@ void draw_statistics_line() {
     FillRect(45.0f, 5.0f, 400.0f, 30.0f);
     set_colour(1.0f, 1.0f, 1.0f);
     font::SetTextWrapWidth(0.0f);
-    font::DrawText(font::GetFont("core/console.mft"), 50.0f, 10.0f, "%d batches, %d triangles",
+    font::DrawText(console::console_font(), 50.0f, 10.0f, "%d batches, %d triangles",
                    batches, triangles);
     Flush();
 }

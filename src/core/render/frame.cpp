@@ -11,6 +11,7 @@
 #include "mirvo/desktop.h"
 #include "mirvo/levels.h"
 #include "platform/implementation_libraries.h"
+#include "render/ad_overlay.h"
 #include "render/draw_batcher.h"
 #include "render/draw_state.h"
 #include "render/primitives.h"
@@ -139,8 +140,7 @@ void render_pass(int32_t pass, int32_t ms, float seconds, ProgramInterface& prog
     PushTransform(&base);
     if (prog.render != nullptr) prog.render(seconds);
     reset_state(false);
-    // The developer's advertisement placeholder is drawn here once the extension
-    // commands can request an advertisement area.
+    if (developer_mode()) draw_ad_placeholder();
     draw_screen_borders(prog);
     PopTransform();
     // The developer console and overlays follow here once they exist.

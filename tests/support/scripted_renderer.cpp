@@ -170,8 +170,11 @@ void line(RendImp*, const Vertex* from, const Vertex* to) {
            static_cast<double>(to->x), static_cast<double>(to->y));
 }
 void core_interface(RendImp*, MirvoInterface*) {}
-intptr_t command(RendImp*, const char*, const char*) {
-    return 0;
+intptr_t command(RendImp*, const char* name, const char* argument) {
+    g_script.extension_calls.push_back(std::string(name != nullptr ? name : "null") + "(" +
+                                       (argument != nullptr ? argument : "null") + ")");
+    if (!g_script.extension_answer) return 0;
+    return reinterpret_cast<intptr_t>(g_script.extension_answer(name, argument));
 }
 void depth_range(RendImp*, float low, float middle, float high) {
     record("SetDepthRange(%g, %g, %g)", static_cast<double>(low), static_cast<double>(middle),

@@ -13,6 +13,7 @@ packages=(
   libssl-dev
   libxxhash-dev
   xdg-utils
+  fonts-dejavu-core
 )
 
 missing=()

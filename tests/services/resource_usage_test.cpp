@@ -6,17 +6,50 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "../font/mft_test_support.h"
 #include "command_run.h"
+#include "font/mft_format.h"
+#include "image/pixel_buffer.h"
 #include "platform/input_state.h"
 #include "runtime/log.h"
 
 namespace mirvo::test {
 namespace {
 
+// A single-byte font file whose glyphs 'A' to 'C' have 2 x 3 images.
+void write_font(const std::filesystem::path& path) {
+    OwnedFont font;
+    font.base = 14;
+    font.height = 16;
+    font.line_height = 20;
+    font::reset_glyph_table(&font, 256);
+    for (int i = 0; i < 256; ++i) {
+        Glyph& glyph = font.glyphs[i];
+        glyph.id = i;
+        glyph.advance = 3;
+        if (i < 'A' || i > 'C') continue;
+        glyph.image.width = 2;
+        glyph.image.height = 3;
+        glyph.image.pixels = image::allocate_decoded_pixels(2, 3);
+        std::memset(glyph.image.pixels, 0xFF, 2 * 3 * 4);
+    }
+    const std::vector<uint8_t> bytes = font::mft_bytes(&font);
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
 // Three bitmaps (64x32 with its pixels not yet given to the renderer, 100x50 with its
 // pixels and its texture, a 32x16 render target with its texture only) and two
-// sounds whose back-end memory is 2048 and 5000000 bytes.
-void make_resources(MirvoInterface& mv) {
+// sounds whose back-end memory is 2048 and 5000000 bytes, and the font above.
+void make_resources(CoreHarness& harness) {
+    MirvoInterface& mv = *harness.mv();
+    write_font(harness.folder / "res" / "fonts" / "small.mft");
+    ASSERT_NE(mv.GetFont("fonts/small.mft"), nullptr);
     mv.CreateBitmap("a", 64, 32, 0);
     Bitmap* b = mv.CreateBitmap("b", 100, 50, 0);
     mv.SetBitmapCacheMode(b, MV_CACHE_RENDERER);  // uploads it; a blank bitmap keeps its pixels
@@ -45,7 +78,7 @@ TEST(ResourceUsage, ListsEveryResourceWithItsMemoryTotalsAndTheLargestFirst) {
     CommandRun run;
     std::vector<std::string> lines;
     run.run([&] {
-        make_resources(*run.harness.mv());
+        make_resources(run.harness);
         run.command("ListResourceUsage", nullptr);
         lines = listing_lines();
     });
@@ -63,17 +96,19 @@ TEST(ResourceUsage, ListsEveryResourceWithItsMemoryTotalsAndTheLargestFirst) {
         "Sound #001 'theme' sysmem=4882.8KB",
         "Assuming Sound #001 'theme' is music and not counting its memory",
         "Fonts:",
+        "Font #000 'fonts/small.mft' sysmem=0.1KB gpumem=0.1KB ",
         "Total 49.1KB allocated for bitmaps in (system+gpu) memory.",
         "Total 2.0KB allocated for sounds in system memory.",
-        "Total 0.0KB allocated for fonts in (system+gpu) memory.",
-        "Total 51.1KB allocated for all resources.",
+        "Total 0.1KB allocated for fonts in (system+gpu) memory.",
+        "Total 51.2KB allocated for all resources.",
         state_line,
-        "TOP5 Memory Hogs",
+        "TOP6 Memory Hogs",
         "#001 SND 4883KB theme",
         "#002 GFX 39KB 100x50 b",
         "#003 GFX 8KB 64x32 a",
         "#004 GFX 2KB 32x16 rt",
         "#005 SND 2KB beep",
+        "#006 FNT 0KB fonts/small.mft",
     };
     EXPECT_EQ(lines, expected);
 }
@@ -82,12 +117,13 @@ TEST(ResourceUsage, MemoryEstimatesArePublishedAsInputStates) {
     CommandRun run;
     std::vector<int32_t> states;
     run.run([&] {
-        make_resources(*run.harness.mv());
+        make_resources(run.harness);
         run.command("RefreshMemUsageEstimates", nullptr);
         for (int32_t code = 2001; code <= 2005; ++code) states.push_back(platform::stored_input_state(code));
     });
-    // System pixels, textures, pixels of what has a texture, sounds without music, total.
-    EXPECT_EQ(states, (std::vector<int32_t>{28192, 22048, 22048, 2048, 52288}));
+    // System pixels, textures, pixels of what has a texture, sounds without music,
+    // total; the font's three glyphs add 72 bytes of pixels and 72 of textures.
+    EXPECT_EQ(states, (std::vector<int32_t>{28192 + 72, 22048 + 72, 22048 + 72, 2048, 52288 + 144}));
 }
 
 TEST(ResourceUsage, TheListOfHogsStopsAtFifty) {

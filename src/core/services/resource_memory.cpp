@@ -121,7 +121,8 @@ std::vector<FontFigures> font_figures() {
     const Font* slots = font::font_slots();
     for (int32_t i = 0; slots != nullptr && i < font::font_slots_used(); ++i) {
         if (slots[i].name == nullptr) continue;
-        figures.push_back({i, slots[i].name, font_memory(slots[i])});
+        // A font another thread is still loading is listed without its glyphs.
+        figures.push_back({i, slots[i].name, font::font_ready(&slots[i]) ? font_memory(slots[i]) : ResourceMemory{}});
     }
     return figures;
 }

@@ -150,7 +150,9 @@ TEST(ExtensionDispatch, PlatformAndProgramFacts) {
         stamp = run.command("GetTimeStamp", nullptr);
         removed = run.command("PlatformInfo", "OSMajor");
         keyboard = run.command("UI", "BeginKeyboardInput");
+        run.command("Hacks", "AllowAllResolutions");
     });
+    EXPECT_TRUE(runtime::core().allow_all_resolutions);
     EXPECT_EQ(model, "PC");
     EXPECT_EQ(width, "1600");
     EXPECT_EQ(height, "900");
@@ -293,10 +295,45 @@ TEST(ExtensionDispatch, TheProgramFolderOfTheUserRootsCanBeSwitched) {
     EXPECT_EQ(user_emptied, "");
 }
 
+// Every command the core knows, with no argument and with one far longer than any
+// buffer: no crash, and no answer longer than its buffer.
+TEST(ExtensionDispatch, NullAndHugeArgumentsAreSafe) {
+    const char* names[] = {"Clipboard_SetText", "Clipboard_GetText", "OpenURL", "ComposeMail", "GetRegion",
+                           "OpenFileDialog", "SaveFileDialog", "EditValueHuge", "EditUIComp", "GetLanguage",
+                           "ADS_PreloadAd", "ADS_ShowAd", "ADS_ShowFullscreenAd", "ADS_HideAd",
+                           "Console_AddCommand", "Renderer", "ProgramInfo", "GetProductValue", "PlatformInfo",
+                           "GetDate", "Hacks", "UI", "SwitchProgramBasePath", "SwitchUserDataPath",
+                           "SwitchSharedUserDataPath", "GetOverlayZoom", "SetOverlayZoom", "RawInput"};
+    const std::string huge(100000, '9');
+    CommandRun run;
+    run.harness.boot.developer_mode = true;
+    Answer clipboard;
+    std::string user_root;
+    run.run([&] {
+        const std::string before = fs::root(fs::kUserRoot);
+        for (const char* name : names) {
+            run.command(name, nullptr);
+            run.command(name, huge.c_str());
+        }
+        run.command("Clipboard_SetText", huge.c_str());
+        clipboard = run.command("Clipboard_GetText", nullptr);
+        run.command("SwitchUserDataPath", before.c_str());
+        run.command("SwitchUserDataPath", huge.c_str());  // too long for a folder name: kept
+        user_root = fs::root(fs::kUserRoot);
+        run.command("ADS_HideAd", nullptr);
+        console::clear_console_commands();
+    });
+    EXPECT_EQ(clipboard, "");
+    EXPECT_FALSE(user_root.empty());
+    EXPECT_TRUE(run.harness.logged(
+        "SwitchUserDataPath: the folder name is longer than 511 characters; the folder stays."));
+}
+
 TEST(ExtensionDispatch, ConsoleCommandsAreAddedOnce) {
     CommandRun run;
     std::vector<std::string> names;
     run.run([&] {
+        console::clear_console_commands();  // what earlier runs in this process added
         run.command("Console_AddCommand", "spawn");
         run.command("Console_AddCommand", "spawn");
         run.command("Console_AddCommand", nullptr);

@@ -96,7 +96,6 @@ std::vector<std::string> zenity_edit_dialog_arguments(const std::string& title, 
 // shown above them, and a Name left empty keeps it.
 std::vector<std::string> zenity_properties_dialog_arguments(const std::string& name) {
     const std::string explanation =
-        "Strings\n"
         "Name: component name (ref. only), now '" +
         as_markup(cp1252_to_utf8(name)) +
         "' (kept when left empty)\n"

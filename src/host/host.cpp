@@ -43,3 +43,41 @@ std::tm Host::local_time(int64_t epoch_seconds) {
 uint32_t Host::current_thread_id() { return static_cast<uint32_t>(::syscall(SYS_gettid)); }
 
 }  // namespace mirvo::host
+
+namespace mirvo::host {
+
+namespace {
+DialogAnswer no_dialogs() {
+    DialogAnswer answer;
+    answer.reason = "this system shows no dialogs";
+    return answer;
+}
+}  // namespace
+
+std::string Host::open_with_desktop(const std::string&) {
+    return "this system has no desktop to open it with";
+}
+DialogAnswer Host::file_dialog(FileDialogKind, const std::vector<FileFilter>&) { return no_dialogs(); }
+DialogAnswer Host::edit_dialog(const std::string&, const std::string&, const std::string&) {
+    return no_dialogs();
+}
+DialogAnswer Host::properties_dialog(const std::string&) { return no_dialogs(); }
+
+std::string region_of_locale(const std::string& locale) {
+    // language[_territory][.codeset][@modifier]
+    const size_t end = locale.find_first_of(".@");
+    const std::string name = locale.substr(0, end);
+    const size_t underscore = name.find('_');
+    if (underscore == std::string::npos) return {};
+    std::string region = name.substr(underscore + 1);
+    if (region.empty() || region.size() > 3) return {};
+    for (char& c : region) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool digit = c >= '0' && c <= '9';  // UN M.49 areas such as es_419
+        if (!letter && !digit) return {};
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return region;
+}
+
+}  // namespace mirvo::host

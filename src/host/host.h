@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/desktop_services.h"
+
 namespace mirvo::host {
 
 // Window-procedure messages, translated by the host from its native events. Keys
@@ -308,6 +310,22 @@ public:
     // gives the empty text when the clipboard holds no text.
     virtual void set_clipboard_text(const std::string& text) = 0;
     virtual std::string clipboard_text() = 0;
+
+    // Desktop services (desktop_services.h). open_with_desktop starts the user's
+    // application for a link or mail address, without waiting for it: empty when it
+    // was started, else why not. The dialogs are modal; a host without them answers
+    // Unavailable.
+    virtual std::string open_with_desktop(const std::string& target);
+    // The user's country (ISO 3166) from the system locale; empty when unknown.
+    virtual std::string locale_region() { return {}; }
+    virtual DialogAnswer file_dialog(FileDialogKind kind, const std::vector<FileFilter>& filters);
+    // A one-text dialog: `title` on the window, `prompt` above the text box, which
+    // starts with `text`.
+    virtual DialogAnswer edit_dialog(const std::string& title, const std::string& prompt,
+                                     const std::string& text);
+    // The common properties of a user-interface component: name (starting as
+    // `name`), parent and inherit.
+    virtual DialogAnswer properties_dialog(const std::string& name);
 
     // The single-instance lock named after a program id.
     virtual InstanceLock open_or_create_instance_lock(const std::string& id) = 0;

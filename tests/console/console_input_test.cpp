@@ -242,17 +242,6 @@ TEST(ConsoleInput, WithTabAsToggleKeyTabTogglesAndNeverCompletes) {
 
 TEST(ConsoleInput, ControlVPastesOncePerHoldOfControlAndControlCCopiesTheLog) {
     ConsoleRun run;
-    // What the clipboard commands do, answered by the renderer when the core does not.
-    run.renderer.on_command = [&](const char* name, const char* argument) -> intptr_t {
-        static std::string text;
-        if (std::string(name) == "Clipboard_GetText") {
-            text = run.harness.host.clipboard_text();
-            return reinterpret_cast<intptr_t>(text.c_str());
-        }
-        if (std::string(name) == "Clipboard_SetText" && argument != nullptr)
-            run.harness.host.set_clipboard_text(argument);
-        return 0;
-    };
     std::string line;
     std::string copied;
     run.steps({

@@ -171,7 +171,10 @@ void line(RendImp*, const Vertex* from, const Vertex* to) {
 }
 void core_interface(RendImp*, MirvoInterface*) {}
 intptr_t command(RendImp*, const char* name, const char* argument) {
-    return g_script.on_command ? g_script.on_command(name, argument) : 0;
+    g_script.extension_calls.push_back(std::string(name != nullptr ? name : "null") + "(" +
+                                       (argument != nullptr ? argument : "null") + ")");
+    if (!g_script.extension_answer) return 0;
+    return reinterpret_cast<intptr_t>(g_script.extension_answer(name, argument));
 }
 void depth_range(RendImp*, float low, float middle, float high) {
     record("SetDepthRange(%g, %g, %g)", static_cast<double>(low), static_cast<double>(middle),

@@ -62,8 +62,10 @@ struct ScriptedRenderer {
     std::map<void*, std::string> live_textures;  // token -> bitmap name
     std::function<void()> on_upload;             // called by each UploadBitmap
     std::function<void()> on_init;               // called by each Init
-    // Answers the extension commands offered to the renderer; unset: none answered.
-    std::function<intptr_t(const char* name, const char* argument)> on_command;
+    // The extension operation: each call as "name(argument)" ("null" for none), and
+    // the answer (null: none) from `extension_answer` when set.
+    std::vector<std::string> extension_calls;
+    std::function<const char*(const char* name, const char* argument)> extension_answer;
 
     // Makes this the renderer the harness's game names ("ri_test.dll"), answering
     // red-first vertex colours.

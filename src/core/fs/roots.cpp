@@ -55,6 +55,20 @@ void build_roots() {
     g_roots[kDesktopRoot] = as_root(folders.desktop);
 }
 
+void rebuild_user_roots() {
+    const host::SystemFolders folders = host::current().system_folders();
+    const runtime::CoreState& core = runtime::core();
+    const std::string developer = core.developer_folder.empty() ? "Zelvik" : core.developer_folder;
+    const std::string program = core.program_folder.empty() ? "unknown" : core.program_folder;
+    g_roots[kUserRoot] = program_data_folder(folders.roaming_data, developer, program);
+    g_roots[kSharedRoot] = program_data_folder(folders.common_data, developer, program);
+}
+
+void set_root(int index, const std::string& folder) {
+    if (index < 0 || index >= kRootCount) return;
+    g_roots[index] = folder.empty() ? std::string() : as_root(folder);
+}
+
 std::string root(int index) {
     return index >= 0 && index < kRootCount ? g_roots[index] : std::string();
 }

@@ -18,6 +18,12 @@ inline constexpr int kRootCount = 5;
 void build_roots();
 // A root's host folder: forward slashes, no trailing '/'; empty when the host has none.
 std::string root(int index);
+// Builds the user roots (0 and 1) again from the host's folders and the program's
+// folder names; the other roots stay.
+void rebuild_user_roots();
+// Replaces one root with a host folder (backslashes become '/', no trailing '/');
+// the empty text empties it.
+void set_root(int index, const std::string& folder);
 
 // The host path of a prefixed virtual name whose word is "res" or "user"; empty for
 // relative names, "http" names (never on disk), other words and roots the host

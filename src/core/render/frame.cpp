@@ -6,7 +6,6 @@
 
 #include <numbers>
 
-#include "font/font_manager.h"
 #include "font/text.h"
 #include "console/console_state.h"
 #include "console/overlay.h"
@@ -15,6 +14,7 @@
 #include "mirvo/desktop.h"
 #include "mirvo/levels.h"
 #include "platform/implementation_libraries.h"
+#include "render/ad_overlay.h"
 #include "render/draw_batcher.h"
 #include "render/draw_state.h"
 #include "render/primitives.h"
@@ -160,8 +160,7 @@ void render_pass(int32_t pass, int32_t ms, float seconds, ProgramInterface& prog
     PushTransform(&base);
     if (prog.render != nullptr) prog.render(seconds);
     reset_state(false);
-    // The developer's advertisement placeholder is drawn here once the extension
-    // commands can request an advertisement area.
+    if (developer_mode()) draw_ad_placeholder();
     draw_screen_borders(prog);
     PopTransform();
     console::draw_overlays(seconds);

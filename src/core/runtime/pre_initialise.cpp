@@ -26,6 +26,7 @@
 #include "runtime/program_binding.h"
 #include "runtime/resolution.h"
 #include "runtime/single_instance.h"
+#include "services/extension_commands.h"
 #include "services/core_locks.h"
 #include "services/threads.h"
 
@@ -64,6 +65,7 @@ bool pre_initialise() {
     render::reset_transforms();
     render::reset_render_targets();
     render::reset_frame_state();
+    services::reset_extension_commands();
     font::reset_text_state();
     resources::reset_sounds();
     platform::reset_implementation_libraries();

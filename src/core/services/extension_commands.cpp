@@ -1,6 +1,7 @@
-// Extension command dispatch: the core's own commands first, then the back ends.
-// Of the core's commands, those of the input and drawing subsystems are here so far:
-// "RawInput" "Refresh" and "Renderer" "EyeMode".
+// Extension command dispatch. The tables are tried in a fixed order and the first
+// text ends the call: desktop services, the command-line language, in developer
+// mode the emulated mobile services, the core's own services (some of which end
+// the call without a text), and last the back ends.
 #include "services/extension_commands.h"
 
 #include <cstdint>
@@ -8,41 +9,14 @@
 
 #include "mirvo/backends.h"
 #include "platform/implementation_libraries.h"
-#include "platform/raw_input.h"
-#include "render/frame.h"
 #include "runtime/core_state.h"
+#include "services/ad_placeholder.h"
+#include "services/core_commands.h"
+#include "services/desktop_commands.h"
+#include "services/developer_commands.h"
+#include "services/language.h"
 
 namespace mirvo::services {
-
-namespace {
-
-bool is(const char* text, const char* expected) {
-    return text != nullptr && std::strcmp(text, expected) == 0;
-}
-
-// A command of the core's: its text, or null to go on down the chain (also after a
-// command that has no text to give).
-const char* core_command(const char* name, const char* argument) {
-    if (is(name, "RawInput") && is(argument, "Refresh")) {
-        // Registers the raw mice again; whether their records reach the program
-        // stays as the program asked at start-up.
-        platform::refresh_raw_input();
-        return nullptr;
-    }
-    if (is(name, "Renderer") && is(argument, "EyeMode")) {
-        switch (render::current_eye()) {
-            case 1:
-                return "Left";
-            case 2:
-                return "Right";
-            default:
-                return "Mono";
-        }
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 const char* offer_to_back_ends(const char* name, const char* argument) {
     RendImp* renderer = platform::renderer_imp();
@@ -64,8 +38,19 @@ const char* offer_to_back_ends(const char* name, const char* argument) {
 
 const char* ExtensionCommand(const char* name, const char* argument) {
     if (name == nullptr) return nullptr;
-    if (const char* result = core_command(name, argument)) return result;
+    if (const char* result = desktop_command(name, argument)) return result;
+    if (std::strcmp(name, "GetLanguage") == 0) {
+        if (const char* language = GetLanguage()) return language;
+    }
+    const ProgramInterface* program = runtime::program();
+    if (program != nullptr && program->developer_mode) {
+        if (const char* result = developer_command(name, argument)) return result;
+    }
+    const CoreAnswer answer = core_command(name, argument);
+    if (answer.text != nullptr || answer.ends) return answer.text;
     return offer_to_back_ends(name, argument);
 }
+
+void reset_extension_commands() { hide_ad(); }
 
 }  // namespace mirvo::services

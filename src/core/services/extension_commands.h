@@ -11,4 +11,7 @@ const char* ExtensionCommand(const char* name, const char* argument);
 // back end (with a null argument), in load order; the first nonzero answer wins.
 const char* offer_to_back_ends(const char* name, const char* argument);
 
+// Forgets what commands left behind in an earlier run (the advertisement placeholder).
+void reset_extension_commands();
+
 }  // namespace mirvo::services

@@ -69,11 +69,20 @@ class LinuxHost : public Host {
     InstanceLock open_or_create_instance_lock(const std::string& id) override;
     bool raise_window_titled(const std::string& title) override;
 
+    std::string open_with_desktop(const std::string& target) override;
+    std::string locale_region() override;
+    DialogAnswer file_dialog(FileDialogKind kind, const std::vector<FileFilter>& filters) override;
+    DialogAnswer edit_dialog(const std::string& title, const std::string& prompt,
+                             const std::string& text) override;
+    DialogAnswer properties_dialog(const std::string& name) override;
+
     [[noreturn]] void exit_process(int code) override;
 
   private:
     // Whether a message box may wait for a person to answer it.
     bool interactive() const;
+    // Why no dialog can be shown now; empty when zenity can show one.
+    std::string dialog_unavailable_reason() const;
     // Queues the raw input records read since the last drain.
     void drain_raw_input();
 

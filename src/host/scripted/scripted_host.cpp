@@ -314,3 +314,65 @@ CursorShape ScriptedHost::shape_of(CursorHandle cursor) {
 void ScriptedHost::exit_process(int code) { throw ProcessExit{code}; }
 
 }  // namespace mirvo::host
+
+namespace mirvo::host {
+
+std::vector<std::string> ScriptedHost::opened_targets() const {
+    std::lock_guard lock(mutex_);
+    return opened_targets_;
+}
+
+void ScriptedHost::queue_dialog_answer(DialogAnswer answer) {
+    std::lock_guard lock(mutex_);
+    dialog_answers_.push_back(std::move(answer));
+}
+
+std::vector<ScriptedHost::DialogRequest> ScriptedHost::dialog_requests() const {
+    std::lock_guard lock(mutex_);
+    return dialog_requests_;
+}
+
+std::string ScriptedHost::open_with_desktop(const std::string& target) {
+    std::lock_guard lock(mutex_);
+    opened_targets_.push_back(target);
+    return open_refusal_;
+}
+
+DialogAnswer ScriptedHost::next_dialog_answer(DialogRequest request) {
+    std::lock_guard lock(mutex_);
+    dialog_requests_.push_back(std::move(request));
+    if (dialog_answers_.empty()) {
+        DialogAnswer cancelled;
+        cancelled.status = DialogStatus::Cancelled;
+        return cancelled;
+    }
+    DialogAnswer answer = std::move(dialog_answers_.front());
+    dialog_answers_.pop_front();
+    return answer;
+}
+
+DialogAnswer ScriptedHost::file_dialog(FileDialogKind kind, const std::vector<FileFilter>& filters) {
+    DialogRequest request;
+    request.dialog = kind == FileDialogKind::Open ? "open" : "save";
+    request.filters = filters;
+    return next_dialog_answer(std::move(request));
+}
+
+DialogAnswer ScriptedHost::edit_dialog(const std::string& title, const std::string& prompt,
+                                       const std::string& text) {
+    DialogRequest request;
+    request.dialog = "edit";
+    request.title = title;
+    request.prompt = prompt;
+    request.text = text;
+    return next_dialog_answer(std::move(request));
+}
+
+DialogAnswer ScriptedHost::properties_dialog(const std::string& name) {
+    DialogRequest request;
+    request.dialog = "properties";
+    request.text = name;
+    return next_dialog_answer(std::move(request));
+}
+
+}  // namespace mirvo::host

@@ -103,6 +103,20 @@ public:
     void set_executable_folder(const std::string& folder) { exe_folder_ = folder; }
     void set_system_folders(const SystemFolders& folders) { folders_ = folders; }
 
+    // Desktop services: the targets handed to open_with_desktop (answered with
+    // `open_refusal`, empty: started), the region reported, and the dialogs asked
+    // for, answered in order from the queue (Cancelled when it is empty).
+    struct DialogRequest {
+        std::string dialog;  // "open", "save", "edit" or "properties"
+        std::vector<FileFilter> filters;
+        std::string title, prompt, text;  // edit: all three; properties: text is the name
+    };
+    std::vector<std::string> opened_targets() const;
+    void set_open_refusal(const std::string& reason) { open_refusal_ = reason; }
+    void set_locale_region(const std::string& region) { region_ = region; }
+    void queue_dialog_answer(DialogAnswer answer);
+    std::vector<DialogRequest> dialog_requests() const;
+
     uint32_t now_ms() override;
     int64_t epoch_seconds() override;
     void sleep_ms(uint32_t ms) override;
@@ -135,6 +149,12 @@ public:
     std::string clipboard_text() override;
     InstanceLock open_or_create_instance_lock(const std::string& id) override;
     bool raise_window_titled(const std::string& title) override;
+    std::string open_with_desktop(const std::string& target) override;
+    std::string locale_region() override { return region_; }
+    DialogAnswer file_dialog(FileDialogKind kind, const std::vector<FileFilter>& filters) override;
+    DialogAnswer edit_dialog(const std::string& title, const std::string& prompt,
+                             const std::string& text) override;
+    DialogAnswer properties_dialog(const std::string& name) override;
     [[noreturn]] void exit_process(int code) override;
 
 private:
@@ -186,6 +206,12 @@ private:
     std::vector<std::string> created_locks_;
     std::vector<std::string> windows_;
     std::vector<std::string> raised_;
+    std::vector<std::string> opened_targets_;
+    std::string open_refusal_;
+    std::string region_;
+    std::deque<DialogAnswer> dialog_answers_;
+    std::vector<DialogRequest> dialog_requests_;
+    DialogAnswer next_dialog_answer(DialogRequest request);
     std::optional<RawInputScript> raw_script_;
     ScriptedRawInput raw_source_{*this};
     RawInputSource* outside_raw_source_ = nullptr;

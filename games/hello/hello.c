@@ -13,6 +13,7 @@
 #include "hello_gamepad.h"
 #include "hello_sound.h"
 #include "hello_images.h"
+#include "hello_sequence.h"
 #include "mirvo/mirvo.h"
 
 /* The scene is laid out on a 640x480 canvas, fitted into whatever size the window has. */
@@ -399,6 +400,7 @@ static bool8 hello_init(void) {
     mv->Print("hello: init, %ld frames wanted (0: until closed)", frames_wanted);
     hello_sound_init(mv);
     hello_images_init(mv);
+    hello_sequence_init(mv);
     return 1;
 }
 
@@ -472,6 +474,7 @@ static void hello_render(float seconds) {
     draw_orrery();
     draw_key_pad();
     draw_ship();
+    hello_sequence_draw(clock_seconds);
     hello_download_draw(mv);
     draw_pointer();
     mv->PopTransform();

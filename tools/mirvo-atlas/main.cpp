@@ -1,0 +1,38 @@
+// mirvo-atlas: builds and inspects bitmap sequence files (".bms").
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "commands.h"
+
+namespace {
+
+void usage() {
+    std::fputs(
+        "usage: mirvo-atlas sequence 'PATTERN' OUT.bms   frames PATTERN names (one '*' for four digits,\n"
+        "                                                 as in 'ui/walk*.png') into a sequence file\n"
+        "       mirvo-atlas info FILE.bms                 frames, sizes, shared frames and atlas size\n"
+        "       mirvo-atlas sheet FILE.bms OUT.png        the atlas image with each frame boxed\n",
+        stderr);
+}
+
+int run(int argc, char** argv) {
+    using namespace mirvo::atlas_tool;
+    const char* command = argc > 1 ? argv[1] : "";
+    if (std::strcmp(command, "sequence") == 0 && argc == 4) return build_sequence(argv[2], argv[3]);
+    if (std::strcmp(command, "info") == 0 && argc == 3) return show_info(argv[2]);
+    if (std::strcmp(command, "sheet") == 0 && argc == 4) return write_sheet(argv[2], argv[3]);
+    usage();
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("mirvo-atlas: out of memory\n", stderr);
+        return 1;
+    }
+}

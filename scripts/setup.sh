@@ -12,6 +12,7 @@ packages=(
   libepoxy-dev libgl1-mesa-dri libegl-mesa0
   libssl-dev
   libxxhash-dev
+  libstb-dev
 )
 
 missing=()

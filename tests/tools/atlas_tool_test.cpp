@@ -100,6 +100,10 @@ TEST(AtlasTool, BuildsShowsAndDrawsASequence) {
     EXPECT_EQ(picture.at(14, 12), box) << "the far corner";
     EXPECT_EQ(picture.at(2, 2), 0xFF000000u) << "frame 0's first pixel (0, 0, 0) is not covered";
     EXPECT_EQ(picture.at(3, 3), 0xFF000B0Du);
+    ASSERT_EQ(run_tool("sheet " + folder.at("walk.bms") + " " + folder.at("large.png") + " 3").exit_code, 0);
+    const Image large = read_png(folder.path / "large.png");
+    ASSERT_EQ(large.width, 96);
+    EXPECT_EQ(large.at(3 * 3 + 2, 3 * 3 + 1), picture.at(3, 3)) << "each pixel a 3x3 block";
 }
 
 TEST(AtlasTool, WritesTheFileTheCoreWritesFromTheSameFrames) {
@@ -136,6 +140,7 @@ TEST(AtlasTool, SaysWhatIsWrongAndWritesNothing) {
          "Bitmap files '" + (folder.path / "none*.png").string() + "' not found."},
         {"sequence " + folder.at("wide*.png") + " " + folder.at("out.bms"), 1,
          "bitmaps didn't fit into atlas, not creating file"},
+        {"sheet " + folder.at("not.bms") + " " + folder.at("out.png") + " 17", 2, "usage: mirvo-atlas"},
         {"info " + folder.at("not.bms"), 1, "Bad header in bitmap sequence"},
         {"info " + folder.at("missing.bms"), 1, "cannot open"},
         {"sheet " + folder.at("not.bms") + " " + folder.at("out.png"), 1, "Bad header in bitmap sequence"},

@@ -131,7 +131,7 @@ int show_info(const char* path) {
     return 0;
 }
 
-int write_sheet(const char* path, const char* out) {
+int write_sheet(const char* path, const char* out, int32_t scale) {
     Sequence sequence(path);
     if (!read_sequence(sequence, path)) return 1;
     const Bitmap& atlas = *sequence.bitmap.atlas;
@@ -158,6 +158,18 @@ int write_sheet(const char* path, const char* out) {
             plot(r.x - 1, y);
             plot(r.x + r.width, y);
         }
+    }
+    if (scale > 1) {
+        // Each pixel as a scale x scale block, for eyes rather than renderers.
+        std::vector<uint32_t> large(pixels.size() * size_t(scale) * size_t(scale));
+        const int32_t large_width = sheet.width * scale;
+        for (int32_t y = 0; y < sheet.height * scale; ++y)
+            for (int32_t x = 0; x < large_width; ++x)
+                large[size_t(y) * large_width + x] = pixels[size_t(y / scale) * sheet.width + x / scale];
+        pixels.swap(large);
+        sheet.pixels = pixels.data();
+        sheet.width = sheet.pixel_width = large_width;
+        sheet.height = sheet.pixel_height = sheet.height * scale;
     }
     std::FILE* file = std::fopen(out, "wb");
     if (file == nullptr) {

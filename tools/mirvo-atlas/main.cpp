@@ -1,5 +1,6 @@
 // mirvo-atlas: builds and inspects bitmap sequence files (".bms").
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -12,7 +13,8 @@ void usage() {
         "usage: mirvo-atlas sequence 'PATTERN' OUT.bms   frames PATTERN names (one '*' for four digits,\n"
         "                                                 as in 'ui/walk*.png') into a sequence file\n"
         "       mirvo-atlas info FILE.bms                 frames, sizes, shared frames and atlas size\n"
-        "       mirvo-atlas sheet FILE.bms OUT.png        the atlas image with each frame boxed\n",
+        "       mirvo-atlas sheet FILE.bms OUT.png [N]    the atlas image with each frame boxed,\n"
+        "                                                 each pixel N times larger (1 to 16)\n",
         stderr);
 }
 
@@ -21,7 +23,10 @@ int run(int argc, char** argv) {
     const char* command = argc > 1 ? argv[1] : "";
     if (std::strcmp(command, "sequence") == 0 && argc == 4) return build_sequence(argv[2], argv[3]);
     if (std::strcmp(command, "info") == 0 && argc == 3) return show_info(argv[2]);
-    if (std::strcmp(command, "sheet") == 0 && argc == 4) return write_sheet(argv[2], argv[3]);
+    if (std::strcmp(command, "sheet") == 0 && (argc == 4 || argc == 5)) {
+        const int scale = argc == 5 ? std::atoi(argv[4]) : 1;
+        if (scale >= 1 && scale <= 16) return write_sheet(argv[2], argv[3], scale);
+    }
     usage();
     return 2;
 }

@@ -13,6 +13,7 @@ packages=(
   libssl-dev
   libxxhash-dev
   libstb-dev
+  fonts-dejavu-core
 )
 
 missing=()

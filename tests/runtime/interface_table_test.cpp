@@ -1,11 +1,13 @@
 // The interface table: every entry filled, the shared entries, the shader
-// sub-table, placeholders that report themselves, and the SetColor packing.
+// sub-table, the placeholders that stand in for entries not built yet, and the
+// SetColor packing.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "core_harness.h"
 #include "render/draw_state.h"
+#include "runtime/interface_placeholder.h"
 #include "runtime/interface_table.h"
 
 namespace mirvo::test {
@@ -23,25 +25,31 @@ TEST(InterfaceTable, EveryEntryIsFilledAndSharedEntriesAreEqual) {
     for (int i = 0; i < MV_SHADER_ENTRY_COUNT; ++i) EXPECT_NE(shaders[i], nullptr) << "shader entry " << i;
 }
 
+// Stand-ins of the table's shapes: a pointer result, a variadic entry with a float
+// result, and no result.
+constexpr char kPointerEntry[] = "TestPointerEntry";
+constexpr char kVariadicEntry[] = "TestVariadicEntry";
+constexpr char kVoidEntry[] = "TestVoidEntry";
+
 TEST(InterfaceTable, PlaceholdersLogTheirNameAndReturnZero) {
     CoreHarness harness;
     harness.frames = 1;
     harness.configure = [](ProgramInterface& record) { record.no_sound = 1; };  // no sound library error
-    void* font = reinterpret_cast<void*>(1);
-    int32_t count = -1;
+    void* pointer = reinterpret_cast<void*>(1);
+    float width = -1.0f;
     harness.on_init = [&] {
-        MirvoInterface* mv = harness.mv();
-        font = mv->GetFont("core/console.mft");
-        count = mv->RecreateFontAtlas(nullptr);
-        mv->ReleaseFont(nullptr);
+        using runtime::Placeholder;
+        pointer = Placeholder<kPointerEntry, Font*(const char*)>::call("core/console.mft");
+        width = Placeholder<kVariadicEntry, float(Font*, const char*, ...)>::call(nullptr, "%d", 7);
+        Placeholder<kVoidEntry, void(Font*)>::call(nullptr);
         return true;
     };
     ASSERT_EQ(harness.run(), 0);
-    EXPECT_EQ(font, nullptr);
-    EXPECT_EQ(count, 0);
-    EXPECT_TRUE(harness.logged("mv->GetFont is not available yet"));
-    EXPECT_TRUE(harness.logged("mv->RecreateFontAtlas is not available yet"));
-    EXPECT_TRUE(harness.logged("mv->ReleaseFont is not available yet"));
+    EXPECT_EQ(pointer, nullptr);
+    EXPECT_EQ(width, 0.0f);
+    EXPECT_TRUE(harness.logged("mv->TestPointerEntry is not available yet"));
+    EXPECT_TRUE(harness.logged("mv->TestVariadicEntry is not available yet"));
+    EXPECT_TRUE(harness.logged("mv->TestVoidEntry is not available yet"));
     EXPECT_EQ(harness.summary_line().substr(0, 21), "MIRVO log: 3 errors, ") << "logged at ERROR";
 }
 

@@ -1,11 +1,17 @@
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "font/mft_format.h"
+#include "fs/disk_opener.h"
 #include "fs/open_files.h"
 #include "fs/roots.h"
+#include "fs/search_paths.h"
 #include "fs/virtual_paths.h"
 #include "image/pixel_buffer.h"
 #include "runtime/log.h"
+#include "services/threads.h"
 
 namespace mirvo::font {
 namespace {
@@ -66,26 +72,56 @@ std::vector<uint8_t> mft_bytes(const Font* font) {
     return out;
 }
 
-// The file is written in one piece; a write that falls short removes what it wrote,
-// so that no truncated font is read at the next start.
+namespace {
+
+bool write_all(FileHandle* file, const std::vector<uint8_t>& bytes) {
+    if (bytes.size() > 0x7FFFFFFF) return false;
+    const auto length = static_cast<int32_t>(bytes.size());
+    const bool written = fs::WriteFile(bytes.data(), length, file) == length;
+    fs::FlushFile(file);
+    return written && !fs::write_failed(file);
+}
+
+// The prefixed name a path is written to, when that is a file on disk: a prefixed
+// path as it stands, a relative one where the search paths would create it.
+std::string disk_name_of(const char* path) {
+    if (!fs::legal_name(path)) return {};
+    const char* located = fs::has_prefix(path) ? path : fs::locate_in_search_paths(path, false);
+    if (located == nullptr || fs::host_path(located).empty()) return {};
+    return located;
+}
+
+}  // namespace
+
+// A font on disk is written under a temporary name and renamed over its own once
+// every byte is written, so that neither a failed write nor an ended process leaves
+// a truncated font for the next start to read, and a good file stays until its
+// replacement is complete. Elsewhere a short write removes what it wrote.
 bool8 SaveFont(Font* font, const char* path) {
     if (font == nullptr) return 0;
     runtime::Print("..saving font '%s'..", path != nullptr ? path : "(null)");
     // A font made for a name in a folder of its own ("user://fonts/ui.mft") gets the folder.
     if (path != nullptr && fs::legal_name(path) && fs::has_prefix(path)) fs::create_folders(fs::folder_part(path));
-    FileHandle* file = path != nullptr ? fs::OpenFile(path, "wb") : nullptr;
+    const std::string target = path != nullptr ? disk_name_of(path) : std::string();
+    const std::string part =
+        target.empty() ? std::string() : target + "." + std::to_string(services::GetThreadId()) + ".part";
+    FileHandle* file = path != nullptr ? fs::OpenFile(part.empty() ? path : part.c_str(), "wb") : nullptr;
     if (file == nullptr) {
         runtime::Popup(MV_LEVEL_WARNING, "Failed to save font '%s'\n", path != nullptr ? path : "(null)");
         return 0;
     }
     runtime::Print("\n");
-    const std::vector<uint8_t> bytes = mft_bytes(font);
-    const bool complete = bytes.size() <= 0x7FFFFFFF &&
-                          fs::WriteFile(bytes.data(), static_cast<int32_t>(bytes.size()), file) ==
-                              static_cast<int32_t>(bytes.size());
+    bool complete = write_all(file, mft_bytes(font));
     fs::CloseFile(file);
-    if (!complete) {
+    if (!part.empty()) {
+        std::error_code error;
+        if (complete) std::filesystem::rename(fs::host_path(part), fs::host_path(target), error);
+        complete = complete && !error;
+        if (!complete) std::filesystem::remove(fs::host_path(part), error);
+    } else if (!complete) {
         fs::DeleteFile(path);
+    }
+    if (!complete) {
         runtime::Popup(MV_LEVEL_WARNING, "Failed to save font '%s'\n", path);
         return 0;
     }

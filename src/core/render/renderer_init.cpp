@@ -93,8 +93,10 @@ void drop_renderer_data() {
     }
     for (int32_t index = 0; index < residents.font_capacity(); ++index) {
         Font* font = residents.font_entry(index);
-        Bitmap* atlas = font != nullptr ? residents.font_atlas(font) : nullptr;
+        if (font == nullptr) continue;
+        Bitmap* atlas = residents.font_atlas(font);
         if (atlas != nullptr && atlas->pixels != nullptr) residents.free_on_renderer(atlas);
+        residents.drop_glyph_textures(font);
     }
 }
 

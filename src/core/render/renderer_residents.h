@@ -35,6 +35,9 @@ class RendererResidents {
     virtual void recreate_font_atlas(Font* font) = 0;
     // The bitmap holding the font's glyphs, or null.
     virtual Bitmap* font_atlas(Font* font) = 0;
+    // Frees the textures the font's glyphs hold of their own (the renderer is
+    // going; the next start uploads them again).
+    virtual void drop_glyph_textures(Font* /*font*/) {}
     // Frees a bitmap's texture on the renderer directly (MVI_CallRendererToFreeBitmap).
     virtual void free_on_renderer(Bitmap* bitmap) = 0;
 };

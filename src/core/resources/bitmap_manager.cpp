@@ -10,6 +10,7 @@
 #include <string>
 
 #include "image/bitmap_flags.h"
+#include "font/font_manager.h"
 #include "fs/http_cache.h"
 #include "fs/open_files.h"
 #include "fs/roots.h"
@@ -25,6 +26,7 @@
 #include "render/renderer_residents.h"
 #include "resources/resource_queue.h"
 #include "runtime/core_state.h"
+#include "runtime/interface_table.h"
 #include "runtime/features.h"
 #include "runtime/log.h"
 #include "services/core_locks.h"
@@ -285,11 +287,20 @@ class BitmapResidents final : public render::RendererResidents {
     void set_cache_mode(Bitmap* bitmap, uint8_t mode) override { SetBitmapCacheMode(bitmap, mode); }
     void set_frame(Bitmap* bitmap, int32_t frame) override { SetBitmapFrame(bitmap, frame); }
     void drop_hardware_data(Bitmap* bitmap) override { DropHardwareData(bitmap); }
-    int32_t font_capacity() override { return 0; }
-    Font* font_entry(int32_t) override { return nullptr; }
-    bool font_has_name(Font*) override { return false; }
-    void recreate_font_atlas(Font*) override {}
-    Bitmap* font_atlas(Font*) override { return nullptr; }
+    // Fonts another thread is still loading are left out: their glyph tables are
+    // being replaced, and they reach the renderer when their load ends.
+    int32_t font_capacity() override { return font::font_slots_used(); }
+    Font* font_entry(int32_t index) override {
+        Font* font = index >= 0 && index < font::font_slots_used() ? &font::font_slots()[index] : nullptr;
+        return font != nullptr && font::font_ready(font) ? font : nullptr;
+    }
+    bool font_has_name(Font* font) override { return font->name != nullptr; }
+    void recreate_font_atlas(Font* font) override { runtime::interface_table()->RecreateFontAtlas(font); }
+    Bitmap* font_atlas(Font* font) override { return &font->atlas; }
+    void drop_glyph_textures(Font* font) override {
+        for (int32_t i = 0; font->glyphs != nullptr && i < font->glyph_count; ++i)
+            if (font->glyphs[i].image.hw.loaded) MVI_CallRendererToFreeBitmap(&font->glyphs[i].image.hw);
+    }
     void free_on_renderer(Bitmap* bitmap) override { MVI_CallRendererToFreeBitmap(&bitmap->hw); }
 };
 
@@ -298,6 +309,8 @@ BitmapResidents g_residents;
 }  // namespace
 
 Bitmap* GetBitmap(const char* name) { return GetBitmapEx(name, g_default_cache_mode); }
+
+int16_t default_cache_mode() { return g_default_cache_mode; }
 
 Bitmap* GetBitmapEx(const char* name, int32_t flags) {
     name = entry_name(name);

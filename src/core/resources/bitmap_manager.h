@@ -25,6 +25,9 @@ void SetBitmapCacheMode(Bitmap* bitmap, int32_t flags);
 Bitmap* CreateBitmap(const char* name, int32_t width, int32_t height, int32_t kind);
 void SetBitmapFrame(Bitmap* bitmap, int32_t frame);
 
+// The cache mode GetBitmap applies; fonts take its low byte as theirs.
+int16_t default_cache_mode();
+
 // The table, for the renderer's start-up and shutdown, the release at exit and tests.
 Bitmap* bitmap_entry(int32_t index);  // null past the table
 int32_t bitmap_used_count();

@@ -319,11 +319,18 @@ bool queued_for_upload(const Bitmap* bitmap) {
 
 void set_font_uploader(FontUploader uploader) { g_font_uploader = uploader; }
 
-void queue_font_upload(Font* font) {
+bool queue_font_upload(Font* font) {
     services::CoreLockGuard queue(MV_LOCK_RESOURCE_QUEUE);
     auto& fonts = lists().font_upload_list;
+    if (std::find(fonts.begin(), fonts.end(), font) != fonts.end()) return false;
     if (fonts.empty()) fonts.reserve(32);
     fonts.push_back(font);
+    return true;
+}
+
+void forget_font_upload(Font* font) {
+    services::CoreLockGuard queue(MV_LOCK_RESOURCE_QUEUE);
+    remove_first(lists().font_upload_list, font);
 }
 
 void release_resource_queue() {

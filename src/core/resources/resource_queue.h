@@ -42,7 +42,10 @@ bool queued_for_upload(const Bitmap* bitmap);
 // The font manager's atlas upload, called for each queued font under its lock.
 using FontUploader = void (*)(Font* font);
 void set_font_uploader(FontUploader uploader);
-void queue_font_upload(Font* font);
+// Queues the font once; false when it is already queued.
+bool queue_font_upload(Font* font);
+// Takes a font out of the queue (it is being freed).
+void forget_font_upload(Font* font);
 
 // Frees every queued release now (renderer shutdown) and empties the lists.
 void release_resource_queue();

@@ -1,5 +1,5 @@
 // Resource release at shutdown: the bitmap table; sounds release theirs in
-// sounds.cpp; fonts arrive with their manager.
+// sounds.cpp, fonts in the font manager.
 #include "resources/resource_release.h"
 
 #include "resources/bitmap_manager.h"
@@ -7,6 +7,5 @@
 namespace mirvo::resources {
 
 void release_all_bitmaps() { release_bitmap_table(); }
-void release_all_fonts() {}
 
 }  // namespace mirvo::resources

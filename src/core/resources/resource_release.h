@@ -5,6 +5,5 @@ namespace mirvo::resources {
 
 void release_all_bitmaps();
 void release_all_sounds();
-void release_all_fonts();
 
 }  // namespace mirvo::resources

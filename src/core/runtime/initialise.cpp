@@ -2,12 +2,14 @@
 // the program's init callback.
 #include <cstdio>
 
+#include "font/glyph_textures.h"
 #include "mirvo/levels.h"
 #include "platform/implementation_libraries.h"
 #include "platform/main_window.h"
 #include "render/render_targets.h"
 #include "render/renderer_init.h"
 #include "resources/bitmap_manager.h"
+#include "resources/resource_queue.h"
 #include "runtime/boot_config.h"
 #include "runtime/core_state.h"
 #include "runtime/features.h"
@@ -31,6 +33,7 @@ bool initialise() {
     }
 
     resources::install_bitmap_residents();
+    resources::set_font_uploader(&font::upload_queued_font);
     if (!render::InitRenderer()) {
         Log(MV_LEVEL_ERROR,
             "Unable to initialize the renderer ('%s'). Tried all listed renderers but was unable "

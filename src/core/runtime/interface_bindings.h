@@ -2,6 +2,7 @@
 // here holds a placeholder that reports "mv->NAME is not available yet".
 #pragma once
 
+#include "font/font_manager.h"
 #include "font/mft_format.h"
 #include "font/text_state.h"
 #include "fs/fs_bindings.h"
@@ -68,6 +69,10 @@
     BIND(SetTextAlignment, mirvo::font::SetTextAlignment) \
     BIND(SetTextWrapWidth, mirvo::font::SetTextWrapWidth) \
     BIND(SetTextTransform, mirvo::font::SetTextTransform) \
+    BIND(GetFont, mirvo::font::GetFont)              \
+    BIND(LoadFont, mirvo::font::LoadFont)            \
+    BIND(RecreateFontAtlas, mirvo::font::RecreateFontAtlas) \
+    BIND(ReleaseFont, mirvo::font::ReleaseFont)      \
     BIND(SaveFont, mirvo::font::SaveFont)            \
     BIND(DrawBitmap, mirvo::render::DrawBitmap)      \
     BIND(DrawBitmapRotated, mirvo::render::DrawBitmapRotated) \

@@ -8,36 +8,17 @@
 
 #include "mirvo/levels.h"
 #include "runtime/interface_bindings.h"
+#include "runtime/interface_placeholder.h"
 #include "runtime/log.h"
 
 namespace mirvo::runtime {
+
+void report_missing_entry(const char* name) { Log(MV_LEVEL_ERROR, "mv->%s is not available yet", name); }
 
 namespace {
 
 MirvoInterface g_table;
 MirvoShaderTable g_shader_table;
-
-void report_missing(const char* name) { Log(MV_LEVEL_ERROR, "mv->%s is not available yet", name); }
-
-// A placeholder with the exact signature of its entry: it logs and returns zero.
-template <const char* Name, typename Function>
-struct Placeholder;
-
-template <const char* Name, typename R, typename... A>
-struct Placeholder<Name, R(A...)> {
-    static R call(A...) {
-        report_missing(Name);
-        if constexpr (!std::is_void_v<R>) return R{};
-    }
-};
-
-template <const char* Name, typename R, typename... A>
-struct Placeholder<Name, R(A..., ...)> {
-    static R call(A..., ...) {
-        report_missing(Name);
-        if constexpr (!std::is_void_v<R>) return R{};
-    }
-};
 
 template <typename Field>
 using FunctionOf = std::remove_pointer_t<Field>;

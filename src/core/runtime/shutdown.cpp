@@ -1,5 +1,6 @@
 // Shutdown: wait for program threads, call exit, release every resource and back
 // end in a fixed order, close the log, destroy the locks.
+#include "font/font_manager.h"
 #include "fs/file_openers.h"
 #include "fs/open_files.h"
 #include "mirvo/levels.h"
@@ -47,7 +48,7 @@ void shutdown() {
     resources::release_all_sounds();
 
     Log(MV_LEVEL_INFO, "Releasing fonts.");
-    resources::release_all_fonts();
+    font::release_all_fonts();
 
     Log(MV_LEVEL_INFO, "Releasing Sound Implementation.");
     platform::release_sound_library();

@@ -152,6 +152,34 @@ TEST(BitmapSequence, AnExistingFileIsReadWithoutTheImageFiles) {
     EXPECT_FALSE(run.harness.logged("Optimizing sequence 'spin.bms'...")) << "nothing was rebuilt";
 }
 
+TEST(BitmapSequence, HibernationDropsFramesAndAtlasAndTheFileBringsThemBack) {
+    SequenceRun run;
+    for (int n = 0; n < 3; ++n) write_frame(run.data() / numbered("wave", n), 5, 5, 70 * n);
+    size_t frames_before = 0, frames_asleep = 9, frames_back = 0;
+    bool atlas_asleep = true;
+    size_t textures_asleep = 9, textures_back = 0;
+    run.run([&](int) {
+        Bitmap* wave = run.mv()->LoadBitmap("wave.bms", 4);
+        frames_before = frames_of(wave).size();
+        run.mv()->ReleaseBitmap(wave);
+        frames_asleep = frames_of(wave).size();
+        atlas_asleep = wave->atlas != nullptr;
+        textures_asleep = run.renderer.live_textures.size();
+        Bitmap* again = run.mv()->LoadBitmap("wave.bms", 4);
+        frames_back = frames_of(again).size();
+        textures_back = run.renderer.live_textures.size();
+        expect_table_consistent(run.renderer, "back from hibernation");
+        return false;
+    });
+    EXPECT_EQ(frames_before, 3u);
+    EXPECT_EQ(frames_asleep, 0u);
+    EXPECT_FALSE(atlas_asleep);
+    EXPECT_EQ(textures_asleep, 0u);
+    EXPECT_EQ(frames_back, 3u);
+    EXPECT_EQ(textures_back, 1u);
+    EXPECT_TRUE(run.harness.logged("Hibernating bitmap 'wave.bms'.."));
+}
+
 TEST(BitmapSequence, NumberedFilesAreScannedAcrossShortGapsOnly) {
     struct Case {
         const char* what;

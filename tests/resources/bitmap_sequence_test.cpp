@@ -180,6 +180,34 @@ TEST(BitmapSequence, HibernationDropsFramesAndAtlasAndTheFileBringsThemBack) {
     EXPECT_TRUE(run.harness.logged("Hibernating bitmap 'wave.bms'.."));
 }
 
+TEST(BitmapSequence, TheAtlasReturnsWhenTheRendererIsRebuilt) {
+    SequenceRun run;
+    for (int n = 0; n < 3; ++n) write_frame(run.data() / numbered("wave", n), 5, 5, 70 * n);
+    run.renderer.reset_answers = {false};  // the mode change rebuilds window and renderer
+    std::vector<FrameSeen> before, after;
+    void* atlas_after = nullptr;
+    run.run([&](int frame) {
+        Bitmap* wave = run.mv()->GetBitmap("wave.bms");
+        if (frame == 0) {
+            before = frames_of(wave);
+            ParameterBlock block = run.harness.program()->parameters;
+            block.windowed = 0;
+            run.mv()->SetVideoMode(block);
+        }
+        after = frames_of(wave);
+        atlas_after = wave->atlas != nullptr ? wave->atlas->hw.renderer_data : nullptr;
+        expect_table_consistent(run.renderer, "frame " + std::to_string(frame));
+        return frame < 2;
+    });
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_NE(atlas_after, nullptr);
+    for (const FrameSeen& f : after) EXPECT_EQ(f.texture, atlas_after);
+    EXPECT_EQ(after[2].u_left, before[2].u_left);
+    EXPECT_EQ(run.renderer.uploads, 2) << "the atlas again on the new renderer";
+    EXPECT_EQ(run.renderer.frees, 2);
+    EXPECT_EQ(run.renderer.bad_frees, 0);
+}
+
 TEST(BitmapSequence, NumberedFilesAreScannedAcrossShortGapsOnly) {
     struct Case {
         const char* what;

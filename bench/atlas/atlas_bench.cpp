@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -97,18 +98,20 @@ std::vector<std::pair<int32_t, int32_t>> candidate_sizes() {
     return sizes;
 }
 
+// The atlas is cleared the way MVI_PackBitmaps clears its own (calloc), so that the
+// peers pay the same for it.
 struct Result {
     int32_t width = 0, height = 0;
-    std::vector<uint32_t> atlas;
+    std::unique_ptr<uint32_t, decltype(&std::free)> atlas{nullptr, &std::free};
 };
 
 void copy_in(Result& r, const Pictures& p, const std::vector<AtlasPlace>& places) {
-    r.atlas.assign(size_t(r.width) * r.height, 0);
+    r.atlas.reset(static_cast<uint32_t*>(std::calloc(size_t(r.width) * size_t(r.height), 4)));
     for (size_t i = 0; i < p.bitmaps.size(); ++i) {
         const Bitmap& b = p.bitmaps[i];
         for (int32_t row = 0; row < b.height; ++row)
             std::copy_n(b.pixels + size_t(row) * b.width, b.width,
-                        r.atlas.begin() + ptrdiff_t(size_t(places[i].y + row) * r.width + places[i].x));
+                        r.atlas.get() + size_t(places[i].y + row) * size_t(r.width) + size_t(places[i].x));
     }
 }
 
@@ -133,7 +136,7 @@ Result stb_packed(const Pictures& p) {
     for (auto [w, h] : candidate_sizes()) {
         for (size_t i = 0; i < rects.size(); ++i)
             rects[i] = stbrp_rect{int(i), p.bitmaps[i].width + 2, p.bitmaps[i].height + 2, 0, 0, 0};
-        std::vector<stbrp_node> nodes(size_t(w));
+        std::vector<stbrp_node> nodes(static_cast<size_t>(w));
         stbrp_context context;
         stbrp_init_target(&context, w - 2, h - 2, nodes.data(), int(nodes.size()));
         if (!stbrp_pack_rects(&context, rects.data(), int(rects.size()))) continue;
@@ -171,7 +174,7 @@ void peer_pack(benchmark::State& state, const Pictures& p, Packer packer) {
     Result r;
     for (auto _ : state) {
         r = packer(p);
-        benchmark::DoNotOptimize(r.atlas.data());
+        benchmark::DoNotOptimize(r.atlas.get());
     }
     report(state, r.width, r.height, p.pixel_count);
     state.SetItemsProcessed(int64_t(state.iterations()));

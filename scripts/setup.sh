@@ -13,6 +13,7 @@ packages=(
   libssl-dev
   libxxhash-dev
   xdg-utils
+  libstb-dev
   fonts-dejavu-core libsdl2-ttf-dev
 )
 

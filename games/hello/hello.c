@@ -15,6 +15,7 @@
 #include "hello_sound.h"
 #include "hello_images.h"
 #include "hello_text.h"
+#include "hello_sequence.h"
 #include "mirvo/mirvo.h"
 
 /* The scene is laid out on a 640x480 canvas, fitted into whatever size the window has. */
@@ -403,6 +404,7 @@ static bool8 hello_init(void) {
     hello_images_init(mv);
     hello_text_init(mv);
     hello_console_init(mv, prog);
+    hello_sequence_init(mv);
     return 1;
 }
 
@@ -476,6 +478,7 @@ static void hello_render(float seconds) {
     draw_orrery();
     draw_key_pad();
     draw_ship();
+    hello_sequence_draw(clock_seconds);
     hello_download_draw(mv);
     hello_text_draw(clock_seconds);
     draw_pointer();

@@ -20,11 +20,16 @@ typedef struct CoreContext {
     /* The main window of the host: an SDL_Window* on Linux, null while there is
        none. A re-initialisation may rebuild the window: read it at every use. */
     void* host_window;
+    /* The atlas switch: nonzero packs each font's glyph images into one texture
+       (Font.atlas) instead of a texture a glyph. The core never sets it; a renderer
+       library that prefers few large textures does, from its Init. */
+    uint8_t use_atlases;
 } CoreContext;
 
 #if MV_LAYOUT_32
 MV_STATIC_ASSERT(offsetof(CoreContext, image_loader) == 12, "CoreContext.image_loader");
 MV_STATIC_ASSERT(offsetof(CoreContext, host_window) == 16, "CoreContext.host_window");
+MV_STATIC_ASSERT(offsetof(CoreContext, use_atlases) == 20, "CoreContext.use_atlases");
 #endif
 
 MV_END_DECLS

@@ -65,9 +65,20 @@ inline void expect_table_consistent(const ScriptedRenderer& renderer, const std:
         EXPECT_LE(bitmap->state, MV_BITMAP_READY) << when << ": " << bitmap->name;
         EXPECT_GE(bitmap->ref_count, 0) << when << ": " << bitmap->name;
         EXPECT_LE(bitmap->ref_count, resources::kReferenceCap) << when << ": " << bitmap->name;
-        if (bitmap->hw.loaded) {
+        // A sequence's textures are its atlas's, or its frames' when it has none; its
+        // own hardware data is a copy of the current frame's.
+        auto count_texture = [&](const Bitmap* holder) {
+            if (!holder->hw.loaded) return;
             ++loaded;
-            EXPECT_EQ(renderer.live_textures.count(bitmap->hw.renderer_data), 1u) << when << ": " << bitmap->name;
+            EXPECT_EQ(renderer.live_textures.count(holder->hw.renderer_data), 1u) << when << ": " << bitmap->name;
+        };
+        if (bitmap->atlas != nullptr) {
+            count_texture(bitmap->atlas);
+        } else if (bitmap->frame_count > 0) {
+            for (int32_t f = 0; f < bitmap->frame_count; ++f)
+                if (bitmap->frames[f].same_as == nullptr) count_texture(&bitmap->frames[f]);
+        } else {
+            count_texture(bitmap);
         }
     }
     const auto queued = resources::resource_queue_counts().releases;

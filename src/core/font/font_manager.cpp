@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "font/font_atlas.h"
 #include "font/font_loading.h"
 #include "font/font_memory.h"
 #include "font/glyph_textures.h"
@@ -218,7 +219,7 @@ void MVI_FONTS_ReleaseFont(Font* font) {
     runtime::Log(MV_LEVEL_INFO, "Releasing font '%s'...\n",
                  font->name != nullptr ? font->name : "");
     free_glyph_textures(font);
-    std::free(font->atlas.pixels);
+    free_font_atlas(font);
     free_font(font);
 }
 

@@ -9,7 +9,8 @@ void free_glyph_table(Font* font) {
     if (font == nullptr) return;
     for (int32_t i = 0; font->glyphs != nullptr && i < font->glyph_count; ++i) {
         std::free(font->glyphs[i].kerning);
-        std::free(font->glyphs[i].image.pixels);
+        // A lower-case letter filled in from its upper-case glyph shares its pixels.
+        if (font->glyphs[i].image.same_as == nullptr) std::free(font->glyphs[i].image.pixels);
     }
     std::free(font->glyphs);
     font->glyphs = nullptr;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "font/font_atlas.h"
 #include "font/font_manager.h"
 #include "mirvo/core_locks.h"
 #include "render/renderer_init.h"
@@ -79,8 +80,11 @@ void upload_glyph_images(Font* font) {
 bool8 RecreateFontAtlas(Font* font) {
     if (font == nullptr || font->height < 1) return 0;
     // Gathered for the atlas; with one texture a glyph only the count check matters.
-    atlas_images(font);
-    upload_glyph_images(font);
+    std::vector<Bitmap*> images = atlas_images(font);
+    if (atlases_on())
+        pack_font_atlas(font, std::move(images));
+    else
+        upload_glyph_images(font);
     return 1;
 }
 
@@ -90,7 +94,10 @@ void upload_queued_font(Font* font) {
     services::CoreLockGuard table(MV_LOCK_GET_FONT);
     // Freed, or its slot taken by a font another thread is loading, since it was queued.
     if (!font_ready(font)) return;
-    upload_each_glyph(font);
+    if (atlases_on())
+        upload_font_atlas(font);
+    else
+        upload_each_glyph(font);
 }
 
 void free_glyph_textures(Font* font) {

@@ -73,17 +73,15 @@ bool read_image(Bitmap* bitmap, const char* path, Reading reading, bool& opened)
     opened = read_whole_file(path, image);
     if (!opened) return false;
     set_bitmap_flags(bitmap, MV_BITMAP_RELOADABLE);
-    const PixelOrder order = current_pixel_order();
     const uint8_t* data = image.bytes.get();
-    const bool pixels = reading == Reading::Pixels;
+    if (reading == Reading::Pixels) return decode_image(bitmap, data, image.size, path);
     switch (format_of_path(path)) {
     case Format::Tga:
-        return pixels ? decode_tga(bitmap, data, image.size, order) : read_tga_dimensions(bitmap, data, image.size);
+        return read_tga_dimensions(bitmap, data, image.size);
     case Format::Png:
-        return pixels ? decode_png(bitmap, data, image.size, order) : read_png_dimensions(bitmap, data, image.size);
+        return read_png_dimensions(bitmap, data, image.size);
     case Format::Jpg:
-        return pixels ? decode_jpeg(bitmap, data, image.size, order)
-                      : MVI_GetImageDimensionsJPG(bitmap, data, image.size);
+        return MVI_GetImageDimensionsJPG(bitmap, data, image.size);
     case Format::None:
         break;
     }
@@ -109,6 +107,22 @@ const ImageLoaderOps kLoaderOps = {op_destroy, op_dimensions, op_load, op_alloca
 ImageLoader g_loader = {&kLoaderOps};
 
 }  // namespace
+
+bool decode_image(Bitmap* bitmap, const uint8_t* data, size_t size, const char* path) {
+    const PixelOrder order = current_pixel_order();
+    switch (format_of_path(path)) {
+    case Format::Tga:
+        return decode_tga(bitmap, data, size, order);
+    case Format::Png:
+        return decode_png(bitmap, data, size, order);
+    case Format::Jpg:
+        return decode_jpeg(bitmap, data, size, order);
+    case Format::None:
+        break;
+    }
+    Popup(MV_LEVEL_WARNING, "Unsupported image format in file '%s'\n", path);
+    return false;
+}
 
 bool initialise_image_loaders() {
     Log(MV_LEVEL_SYSTEM, "Portable Image loader initializing..\n");

@@ -2,6 +2,9 @@
 // pre-initialisation and handed to the back ends through the core context.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "mirvo/image_loader.h"
 
 namespace mirvo::image {
@@ -10,6 +13,10 @@ bool initialise_image_loaders();
 
 // The loader object; the same one the core context points to once initialised.
 ImageLoader* image_loader();
+
+// Decodes a whole image file's bytes, the format told by the path's extension, into
+// the renderer's pixel order; a popup names a format not known.
+bool decode_image(Bitmap* bitmap, const uint8_t* data, size_t size, const char* path);
 
 // The operations, for the core's own callers.
 bool8 GetImageDimensions(Bitmap* bitmap, const char* path);

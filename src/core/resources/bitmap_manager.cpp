@@ -14,8 +14,10 @@
 #include "fs/http_cache.h"
 #include "fs/open_files.h"
 #include "fs/roots.h"
+#include "image/bitmap_sequence.h"
 #include "image/image_loaders.h"
 #include "image/image_resize.h"
+#include "image/size_options.h"
 #include "mirvo/backends.h"
 #include "mirvo/core_locks.h"
 #include "platform/implementation_libraries.h"
@@ -157,6 +159,10 @@ void free_frames_and_atlas(Bitmap* bitmap) {
             frame.atlas = nullptr;
             free_frames_and_atlas(&frame);
             if (frame.same_as == nullptr) image::FreeImagePixels(&frame);
+            std::free(frame.name);  // a numbered frame's file name
+            frame.name = nullptr;
+            std::free(frame.source_path);
+            frame.source_path = nullptr;
             if (developer_mode()) std::memset(&frame, 0, sizeof frame);
         }
         // The bitmap only borrowed a frame's pixels.
@@ -196,10 +202,17 @@ bool load_pixels(Bitmap* bitmap) {
         const std::optional<std::string> cached = fs::fetch_bitmap_into_cache(path.c_str());
         loaded = cached.has_value() && image::LoadImage(bitmap, cached->c_str());
     } else if (ends_with_bms(path.c_str()) || path.find('*') != std::string::npos) {
-        Log(MV_LEVEL_WARNING, "Bitmap sequences are not available yet: '%s'.", path.c_str());
-        loaded = false;
+        loaded = ends_with_bms(path.c_str())
+                     ? image::load_bitmap_sequence(bitmap, path.c_str())
+                     : image::load_numbered_frames(bitmap, path.c_str(), image::core_sequence_files());
+        if (loaded) {
+            image::set_up_sequence_frames(bitmap, path.c_str());
+            for (int32_t i = 0; i < bitmap->frame_count; ++i) bitmap->frames[i].state = MV_BITMAP_READY;
+            SetBitmapFrame(bitmap, 0);
+        }
     } else {
         loaded = image::LoadImage(bitmap, path.c_str());
+        if (loaded) image::apply_size_options(bitmap, bitmap->name);
     }
     bitmap->state = MV_BITMAP_READY;
     if (!loaded) Popup(MV_LEVEL_WARNING, "Unable to load bitmap '%s'.\n", bitmap->name);
@@ -398,7 +411,9 @@ void SetBitmapCacheMode(Bitmap* bitmap, int32_t flags) {
         bitmap->state = MV_BITMAP_CREATED;
         load_pixels(bitmap);
     }
-    if ((mode & MV_CACHE_RENDERER) && !bitmap->hw.loaded && bitmap->pixels != nullptr) RequestUpload(bitmap);
+    // A sequence has no pixels of its own: its frames or its atlas hold them.
+    if ((mode & MV_CACHE_RENDERER) && !bitmap->hw.loaded && (bitmap->pixels != nullptr || bitmap->frame_count > 0))
+        RequestUpload(bitmap);
     if (reloadable && !(mode & MV_CACHE_PIXELS) && (bitmap->hw.loaded || !(mode & MV_CACHE_RENDERER)))
         FreePixels(bitmap);
     bool waiting;

@@ -196,7 +196,27 @@ int32_t format_and_record(int32_t level, const char* format, va_list args) {
 
 }  // namespace
 
+namespace {
+
+MessageEcho g_echo = nullptr;
+
+void echo_message(int32_t level, const char* format, va_list args) {
+    char text[kFormatBufferSize];
+    if (format == nullptr || std::vsnprintf(text, sizeof text, format, args) < 0) text[0] = '\0';
+    g_echo(level, text);
+}
+
+}  // namespace
+
+void set_message_echo(MessageEcho echo) { g_echo = echo; }
+
 int32_t Print(const char* format, ...) {
+    if (g_echo != nullptr) {
+        va_list args;
+        va_start(args, format);
+        echo_message(MV_LEVEL_INFO, format, args);
+        va_end(args);
+    }
     if (verbose_level() > MV_LEVEL_INFO) return 0;
     services::CoreLockGuard guard(MV_LOCK_PRINT);
     va_list args;
@@ -207,6 +227,12 @@ int32_t Print(const char* format, ...) {
 }
 
 int32_t Log(LogLevel level, const char* format, ...) {
+    if (g_echo != nullptr) {
+        va_list args;
+        va_start(args, format);
+        echo_message(level, format, args);
+        va_end(args);
+    }
     if (verbose_level() > level) return 0;
     services::CoreLockGuard guard(MV_LOCK_PRINT);
     va_list args;
@@ -217,6 +243,12 @@ int32_t Log(LogLevel level, const char* format, ...) {
 }
 
 int32_t Popup(LogLevel level, const char* format, ...) {
+    if (g_echo != nullptr) {
+        va_list args;
+        va_start(args, format);
+        echo_message(level, format, args);
+        va_end(args);
+    }
     if (verbose_level() > level) return 0;
     ProgramInterface* prog = program();
     if (prog == nullptr || !prog->developer_mode) return 0;

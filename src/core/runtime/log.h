@@ -18,6 +18,11 @@ int32_t Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int32_t Log(LogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int32_t Popup(LogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// The command-line tools run parts of the core (sequence building, packing) without
+// a running core and so without a log: they see its Print, Log and Popup texts here.
+using MessageEcho = void (*)(int32_t level, const char* text);
+void set_message_echo(MessageEcho echo);
+
 // Shows a text that must reach the user (any mode); see Popup for the results.
 int32_t ShowPopup(LogLevel level, const char* text);
 // The message box itself; Cancel ends the process with -1.

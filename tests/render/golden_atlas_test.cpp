@@ -3,6 +3,7 @@
 // the bitmap it came from.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "golden_image.h"
@@ -11,6 +12,12 @@
 
 namespace mirvo::test::golden {
 namespace {
+
+// Drawn on the software renderer and compared with the images in render/golden/.
+const SceneRenderer kSoftRenderer{"ri_soft", RI_SOFT_LIBRARY, nullptr};
+testing::AssertionResult matches_golden(const Image& image, const std::string& name) {
+    return test::matches_golden(image, name, {MIRVO_GOLDEN_DIR, MIRVO_GOLDEN_OUTPUT_DIR});
+}
 
 // An opaque bitmap in which no two pixels, and no two bitmaps, share a colour.
 struct Source {
@@ -41,7 +48,7 @@ TEST(GoldenAtlas, EveryPackedBitmapDrawsPixelForPixelFromItsRectangle) {
     std::free(packed.pixels);
     std::free(packed.name);
 
-    SceneRun scene(96, 64);
+    SceneRun scene(96, 64, kSoftRenderer);
     Bitmap* atlas = scene.add_bitmap("atlas", packed.width, packed.height, atlas_pixels);
     struct Spot {
         float x, y;

@@ -19,6 +19,12 @@
 namespace mirvo::test::golden {
 namespace {
 
+// Drawn on the software renderer and compared with the images in render/golden/.
+const SceneRenderer kSoftRenderer{"ri_soft", RI_SOFT_LIBRARY, nullptr};
+testing::AssertionResult matches_golden(const Image& image, const std::string& name) {
+    return test::matches_golden(image, name, {MIRVO_GOLDEN_DIR, MIRVO_GOLDEN_OUTPUT_DIR});
+}
+
 namespace stdfs = std::filesystem;
 
 std::string dejavu() {
@@ -118,7 +124,7 @@ bool reddish(uint32_t p) {
 
 TEST(TextGolden, AlignmentGrid) {
     REQUIRE_DEJAVU();
-    SceneRun scene(240, 160);
+    SceneRun scene(240, 160, kSoftRenderer);
     SceneFont text(scene, false, byte_ids());
     ASSERT_TRUE(text.ok());
     const Image image = scene.run([&](MirvoInterface& mv, int) {
@@ -143,7 +149,7 @@ TEST(TextGolden, AlignmentGrid) {
 
 TEST(TextGolden, Markup) {
     REQUIRE_DEJAVU();
-    SceneRun scene(240, 160);
+    SceneRun scene(240, 160, kSoftRenderer);
     SceneFont text(scene, false, byte_ids());
     ASSERT_TRUE(text.ok());
     g_star = scene.add_bitmap("star", 10, 10, star());
@@ -168,7 +174,7 @@ TEST(TextGolden, Markup) {
 
 TEST(TextGolden, ScaleAngleAndUtf8) {
     REQUIRE_DEJAVU();
-    SceneRun scene(240, 160);
+    SceneRun scene(240, 160, kSoftRenderer);
     SceneFont text(scene, false, byte_ids());
     SceneFont letters(scene, true, utf8_ids());
     ASSERT_TRUE(text.ok() && letters.ok());

@@ -18,25 +18,36 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-TEST(HelloConsole, EnteredLinesRunHellosCommands) {
-    CoreHarness harness;
+// The sample game on the software renderer with the console on, in or out of
+// developer mode; `dlclose` the returned library after the run.
+void* set_up_hello(CoreHarness& harness, bool developer_mode) {
     harness.host.allow_real_libraries(true);
     harness.builtin_renderer = false;
-    harness.prog_xml =
-        "<?xml version=\"1.0\"?>\n<prog>\n<array id=\"PARAMETERS\">\n"
-        "  <node id=\"DEVELOPER\" developer_mode=\"0\" logging=\"1\" console=\"1\"/>\n"
-        "</array>\n<array id=\"VARIANTS\">\n"
-        "  <node id=\"LINUX/LARGE\" renderer_implementation=\"ri_soft\" resolutions=\"640x480\"/>\n"
-        "</array>\n</prog>\n";
+    harness.prog_xml = std::string("<?xml version=\"1.0\"?>\n<prog>\n<array id=\"PARAMETERS\">\n") +
+                       "  <node id=\"DEVELOPER\" developer_mode=\"" + (developer_mode ? "1" : "0") +
+                       "\" logging=\"1\" console=\"1\"/>\n"
+                       "</array>\n<array id=\"VARIANTS\">\n"
+                       "  <node id=\"LINUX/LARGE\" renderer_implementation=\"ri_soft\" "
+                       "resolutions=\"640x480\"/>\n"
+                       "</array>\n</prog>\n";
     const stdfs::path res = harness.folder / "res";
     stdfs::create_directories(res / "core");
     stdfs::copy_file(RI_SOFT_LIBRARY, res / "core" / "ri_soft.so");
+    if (stdfs::exists(MIRVO_CONSOLE_FONT_FILE))
+        stdfs::copy_file(MIRVO_CONSOLE_FONT_FILE, res / "core" / "console.mft");
     stdfs::copy_file(MIRVO_HELLO_PROG, res / "prog.so");
     const stdfs::path data = stdfs::path(MIRVO_HELLO_PROG).parent_path() / "data";
     if (stdfs::exists(data)) stdfs::copy(data, res / "data", stdfs::copy_options::recursive);
     void* hello = ::dlopen((res / "prog.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (hello != nullptr)
+        harness.program_exports["MV_GetProgramInterface"] = ::dlsym(hello, "MV_GetProgramInterface");
+    return hello;
+}
+
+TEST(HelloConsole, EnteredLinesRunHellosCommands) {
+    CoreHarness harness;
+    void* hello = set_up_hello(harness, false);
     ASSERT_NE(hello, nullptr) << ::dlerror();
-    harness.program_exports["MV_GetProgramInterface"] = ::dlsym(hello, "MV_GetProgramInterface");
 
     // Typed once the game runs: lines entered before it started would not reach it.
     bool typed = false;
@@ -64,24 +75,8 @@ TEST(HelloConsole, EnteredLinesRunHellosCommands) {
 TEST(HelloConsole, TheConsoleAndTheOverlaysDrawOverTheRunningGame) {
     if (!stdfs::exists(MIRVO_CONSOLE_FONT_FILE)) GTEST_SKIP() << "no console font was made";
     CoreHarness harness;
-    harness.host.allow_real_libraries(true);
-    harness.builtin_renderer = false;
-    harness.prog_xml =
-        "<?xml version=\"1.0\"?>\n<prog>\n<array id=\"PARAMETERS\">\n"
-        "  <node id=\"DEVELOPER\" developer_mode=\"1\" logging=\"1\" console=\"1\"/>\n"
-        "</array>\n<array id=\"VARIANTS\">\n"
-        "  <node id=\"LINUX/LARGE\" renderer_implementation=\"ri_soft\" resolutions=\"640x480\"/>\n"
-        "</array>\n</prog>\n";
-    const stdfs::path res = harness.folder / "res";
-    stdfs::create_directories(res / "core");
-    stdfs::copy_file(RI_SOFT_LIBRARY, res / "core" / "ri_soft.so");
-    stdfs::copy_file(MIRVO_CONSOLE_FONT_FILE, res / "core" / "console.mft");
-    stdfs::copy_file(MIRVO_HELLO_PROG, res / "prog.so");
-    const stdfs::path data = stdfs::path(MIRVO_HELLO_PROG).parent_path() / "data";
-    if (stdfs::exists(data)) stdfs::copy(data, res / "data", stdfs::copy_options::recursive);
-    void* hello = ::dlopen((res / "prog.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* hello = set_up_hello(harness, true);
     ASSERT_NE(hello, nullptr) << ::dlerror();
-    harness.program_exports["MV_GetProgramInterface"] = ::dlsym(hello, "MV_GetProgramInterface");
 
     const auto chars = [&](const std::string& text) {
         for (unsigned char c : text)

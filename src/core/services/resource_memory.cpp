@@ -8,6 +8,7 @@
 #include "resources/bitmap_manager.h"
 #include "resources/sounds.h"
 #include "services/core_locks.h"
+#include "services/mutex_record.h"
 
 namespace mirvo::services {
 
@@ -99,7 +100,15 @@ std::vector<BitmapFigures> bitmap_figures() {
         const Bitmap* bitmap = resources::bitmap_entry(i);
         if (bitmap == nullptr) break;
         if (bitmap->name == nullptr) continue;
+        // A bitmap that another thread is loading holds its own lock while its size
+        // and pixels change: it is listed without them rather than read half-written.
+        Mutex* own = bitmap->lock;
+        if (own != nullptr && !own->lock.try_lock()) {
+            figures.push_back({i, bitmap->name, 0, 0, bitmap->ref_count, ResourceMemory{}});
+            continue;
+        }
         figures.push_back({i, bitmap->name, bitmap->width, bitmap->height, bitmap->ref_count, bitmap_memory(*bitmap)});
+        if (own != nullptr) own->lock.unlock();
     }
     return figures;
 }

@@ -74,7 +74,10 @@ void draw_history_line(Font* font, const ShownLine& line, const std::string& fil
     char time[16];
     std::snprintf(number, sizeof number, "#%.4d: ", line.line);
     std::snprintf(time, sizeof time, "[%.2d:%.2d]", line.hour, line.minute);
-    const std::string thread = "[" + escape_bars(line.thread) + "]>";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely about "literal" + string&&.
+    std::string thread = "[";
+    thread += escape_bars(line.thread);
+    thread += "]>";
     const float thread_width = text_width(font, thread);
     render::SetAlpha(alpha);
     level_colour(line.level);

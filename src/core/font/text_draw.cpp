@@ -219,7 +219,15 @@ struct LineDrawer {
                 report_missing_glyph(font, c);
                 continue;
             }
-            draw_glyph(glyph, pen + glyph->x_offset, line_y + glyph->y_offset, place);
+            const Bitmap& image = glyph->image;
+            if (!place.transformed && image.width > 0 && image.hw.renderer_data != nullptr) {
+                // As for single-byte fonts: an upright glyph quad straight into the batch.
+                render::add_rectangle_quad(image.hw.renderer_data, pen + glyph->x_offset,
+                                           line_y + glyph->y_offset, static_cast<float>(image.width),
+                                           static_cast<float>(image.height), &image.hw.u_left);
+            } else {
+                draw_glyph(glyph, pen + glyph->x_offset, line_y + glyph->y_offset, place);
+            }
             pen += glyph->advance;
         }
     }

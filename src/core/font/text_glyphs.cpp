@@ -2,6 +2,7 @@
 // sorted list for the rest, so that a character costs one look-up rather than a
 // search of the whole table.
 #include "font/text_glyphs.h"
+#include "font/text_layout.h"
 
 #include <algorithm>
 #include <array>
@@ -98,6 +99,28 @@ const Glyph* find_glyph(const Font* font, uint32_t code_point) {
     const Glyph* glyph = search(font, code_point);
     if (glyph != nullptr) index.build(font);
     return glyph;
+}
+
+// The index is found once for the whole text; a character it does not give (stale
+// index, missing glyph) is looked up one by one as find_glyph does.
+void find_glyphs(const Font* font, const uint32_t* text, int32_t length, const Glyph** glyphs) {
+    if (font->glyphs == nullptr || font->glyph_count <= 0) {
+        for (int32_t i = 0; i < length; ++i) glyphs[i] = nullptr;
+        return;
+    }
+    const Glyph* const table = font->glyphs;
+    const auto table_count = font->glyph_count;
+    const GlyphIndex* index = &index_for(font);
+    for (int32_t i = 0; i < length; ++i) {
+        const uint32_t code_point = text[i];
+        const int32_t at = index->lookup(code_point);
+        if (at >= 0 && at < table_count && static_cast<uint32_t>(table[at].id) == code_point) {
+            glyphs[i] = &table[at];
+            continue;
+        }
+        glyphs[i] = find_glyph(font, code_point);
+        index = &index_for(font);
+    }
 }
 
 void forget_glyph_indexes() {

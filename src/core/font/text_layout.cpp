@@ -249,10 +249,6 @@ void layout_single_byte(const uint8_t* text, int32_t length, const Font* font, i
     out.add(length, length);
 }
 
-void find_glyphs(const Font* font, const uint32_t* text, int32_t length, const Glyph** glyphs) {
-    for (int32_t i = 0; i < length; ++i) glyphs[i] = find_glyph(font, text[i]);
-}
-
 void layout_utf8(const uint32_t* text, const Glyph* const* glyphs, int32_t length,
                  const Font* font, int32_t limit, int32_t capacity, LineTable& lines) {
     lines.count = 0;

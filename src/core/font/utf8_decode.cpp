@@ -47,6 +47,12 @@ int32_t decode_utf8_into(const uint8_t* text, int32_t length, uint32_t* out) {
             ++i;
             continue;
         }
+        if (b >= 0xC0 && b <= 0xDF) {  // two bytes: Latin, Greek, Cyrillic
+            if (i + 2 > length) break;
+            out[count++] = (b ^ 0xC0u) << 6 | (text[i + 1] ^ 0x80u);
+            i += 2;
+            continue;
+        }
         const int n = sequence_length(b);
         if (i + n > length) break;
         uint32_t value = lead_value(b, n);

@@ -103,19 +103,19 @@ TEST(HelloConsole, TheConsoleAndTheOverlaysDrawOverTheRunningGame) {
         if (step == 0 && ms >= 100) {
             chars("\xA7" "echo console works\rhelp\r");
             ++step;
-        } else if (step == 1 && ms >= 1000) {
+        } else if (step == 1 && ms >= 600) {
             shoot("console");
             chars("\xA7");
             key_down(MV_KEY_F1 + 9);  // F10: the statistics line
             key_down(MV_KEY_F1 + 1);  // F2: the memory graphs
             key_down(MV_KEY_F1 + 2);  // F3: the frame times
             ++step;
-        } else if (step == 2 && ms >= 2000) {
+        } else if (step == 2 && ms >= 1200) {
             shoot("overlays");
             ++step;
         }
     });
-    EXPECT_EQ(harness.run("400"), 0) << harness.log_file_text();
+    EXPECT_EQ(harness.run("200"), 0) << harness.log_file_text();
     ::dlclose(hello);
     ASSERT_EQ(shots, (std::vector<std::string>{"console", "overlays"})) << harness.log_file_text();
     EXPECT_TRUE(harness.logged("hello: console works"));

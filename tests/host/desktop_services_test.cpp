@@ -21,6 +21,7 @@
 #include "host/linux/child_process.h"
 #include "host/linux/linux_host.h"
 #include "host/linux/zenity_dialogs.h"
+#include "scoped_env.h"
 #include "xvfb_server.h"
 
 namespace mirvo::host {
@@ -28,32 +29,7 @@ namespace {
 
 namespace stdfs = std::filesystem;
 using namespace std::chrono_literals;
-
-// Sets environment variables for a scope and restores them after it.
-class Environment {
-  public:
-    Environment() = default;
-    Environment(const Environment&) = delete;
-    Environment& operator=(const Environment&) = delete;
-    ~Environment() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) apply(it->first, it->second);
-    }
-    void set(const std::string& name, const std::optional<std::string>& value) {
-        const char* old = std::getenv(name.c_str());
-        saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-        apply(name, value);
-    }
-
-  private:
-    static void apply(const std::string& name, const std::optional<std::string>& value) {
-        if (value) {
-            setenv(name.c_str(), value->c_str(), 1);
-        } else {
-            unsetenv(name.c_str());
-        }
-    }
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
+using Environment = test::ScopedEnv;
 
 // A folder of stand-in programs put first on PATH. Each writes its arguments,
 // each followed by a zero byte, to the file named by FAKE_RECORD (renaming it

@@ -1,6 +1,7 @@
 // Tests of the Linux host: libraries, folders, message boxes, messages, clock and exit.
 #include "host/linux/linux_host.h"
 #include "host/linux/signals.h"
+#include "scoped_env.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -29,35 +30,7 @@ namespace mirvo::host {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sets or unsets environment variables and restores them at the end of the scope.
-class ScopedEnv {
-  public:
-    ScopedEnv() = default;
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-    ~ScopedEnv() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) apply(it->first, it->second);
-    }
-
-    void set(const std::string& name, const std::optional<std::string>& value) {
-        const char* old = std::getenv(name.c_str());
-        saved_.emplace_back(name, old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-        apply(name, value);
-    }
-
-  private:
-    static void apply(const std::string& name, const std::optional<std::string>& value) {
-        if (value) {
-            setenv(name.c_str(), value->c_str(), 1);
-        } else {
-            unsetenv(name.c_str());
-        }
-    }
-
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
+using test::ScopedEnv;
 
 // A fresh folder, removed with everything in it at the end of the test.
 class TempFolder {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core_harness.h"
+#include "scoped_env.h"
 #include "xvfb_server.h"
 #include "host/linux/linux_host.h"
 #include "platform/raw_input.h"
@@ -45,37 +46,7 @@ namespace mirvo::host {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Environment variables set for one test and put back afterwards.
-class EnvironmentScope {
-  public:
-    EnvironmentScope(std::initializer_list<std::pair<const char*, const char*>> values) {
-        for (const auto& [name, value] : values) {
-            const char* old = std::getenv(name);
-            saved_.emplace_back(name,
-                                old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-            if (value != nullptr) {
-                ::setenv(name, value, 1);
-            } else {
-                ::unsetenv(name);
-            }
-        }
-    }
-    ~EnvironmentScope() {
-        for (const auto& [name, value] : saved_) {
-            if (value) {
-                ::setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                ::unsetenv(name.c_str());
-            }
-        }
-    }
-    EnvironmentScope(const EnvironmentScope&) = delete;
-    EnvironmentScope& operator=(const EnvironmentScope&) = delete;
-
-  private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
+using EnvironmentScope = test::ScopedEnv;
 
 TEST(RawButtonFlags, XButtonsBecomeTheRecordBitsOfTheMouseRow) {
     struct Case {

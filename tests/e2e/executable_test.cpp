@@ -11,22 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "e2e_process.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using mirvo::e2e::read_file;
 
 struct RunResult {
     int exit_code;
     std::string errors;  // standard error
     fs::path data;       // the XDG data home of the run
 };
-
-std::string read_file(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 class Executable : public ::testing::Test {
 protected:

@@ -22,9 +22,12 @@
 #include <thread>
 #include <vector>
 
+#include "e2e_process.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using mirvo::e2e::read_file;
 using Clock = std::chrono::steady_clock;
 
 constexpr char kStandardProgXml[] = R"(<?xml version="1.0" encoding="utf-8"?>
@@ -37,13 +40,6 @@ constexpr char kStandardProgXml[] = R"(<?xml version="1.0" encoding="utf-8"?>
 </array>
 </prog>
 )";
-
-std::string read_file(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 void write_file(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());

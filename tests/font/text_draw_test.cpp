@@ -184,16 +184,16 @@ TEST(TextDraw, EscapedBarsAndCutTagsDrawWhatTheyShould) {
     }
 }
 
-Bitmap* g_icon = nullptr;
-Bitmap* icon_lookup(const char* name) {
-    return std::string(name) == "icon" ? g_icon : nullptr;
+Bitmap* g_drawn_icon = nullptr;
+Bitmap* drawn_icon_lookup(const char* name) {
+    return std::string(name) == "icon" ? g_drawn_icon : nullptr;
 }
 
 TEST(TextDraw, InlineImagesDrawScaledColouredAndMoveThePen) {
     TextRun run;
     TestBitmap icon(run.renderer, "icon", 16, 16);
-    g_icon = icon.get();
-    font::set_image_lookup(&icon_lookup);
+    g_drawn_icon = icon.get();
+    font::set_image_lookup(&drawn_icon_lookup);
     float returned = 0;
     run.text([&](MirvoInterface& mv) {
         mv.SetTextWrapWidth(0);

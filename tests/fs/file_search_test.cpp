@@ -11,14 +11,14 @@
 namespace mirvo::test {
 namespace {
 
-const std::vector<std::pair<std::string, std::string>> kPackage = {
+const std::vector<std::pair<std::string, std::string>> kSearchPackage = {
     {"sfx/a.ogg", "pa"},     {"sfx/b.wav", "pb"},    {"sfx/.ogg", "dot"},
     {"sfx/sub/c.ogg", "pc"}, {"sfxtra/d.ogg", "pd"}, {"music/m.ogg", "pm"},
 };
 
 void write_fixture(CoreHarness& harness) {
     const auto res = res_folder(harness);
-    write_file(res / "data.pak", package_bytes(kPackage));
+    write_file(res / "data.pak", package_bytes(kSearchPackage));
     for (const char* name : {"a.ogg", "e.ogg", "UP.OGG", "x.png", "deep/f.ogg", ".hidden/g.ogg"})
         write_file(res / "data" / "sfx" / name, "disk");
     write_file(res / "sfx" / "top.ogg", "outside every search path with a folder");

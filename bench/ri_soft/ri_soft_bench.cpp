@@ -5,6 +5,8 @@
 // fails when they differ by more than the tolerance. ri_soft is fed the way the
 // core's batcher feeds it (a ring of 256-vertex buffers, one DrawIndexed per 64
 // quads); SDL gets SDL_RenderCopy, or SDL_RenderCopyEx for the rotated sprites.
+// Both finish a frame the way a game does, by presenting it into a window of their
+// own: ri_soft's EndScene, SDL's SDL_RenderPresent.
 // The compared pictures are written beside the executable's build folder as PNGs.
 // `--draw-once=<ri_soft|sdl>/<scene>` draws one frame of a scene once, on one thread,
 // inside bench_once, for counting instructions with callgrind (see callgrind.sh).
@@ -150,14 +152,13 @@ class Soft {
     std::vector<Bitmap> bitmaps_;
 };
 
-// --- SDL's software renderer on a surface of the same size ------------------------
+// --- SDL's software renderer in a window of the same size -------------------------
 
 class Sdl {
   public:
-    bool start(const std::vector<Pixels>& textures) {
-        surface_ = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (surface_ == nullptr) return false;
-        renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    bool start(SDL_Window* window, const std::vector<Pixels>& textures) {
+        window_ = window;
+        renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
         if (renderer_ == nullptr) return false;
         for (const Pixels& p : textures) {
             SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
@@ -186,20 +187,13 @@ class Sdl {
             else
                 SDL_RenderCopyF(renderer_, t, nullptr, &rect);
         }
-        SDL_RenderFlush(renderer_);
+        SDL_RenderPresent(renderer_);
     }
 
-    Pixels picture() const {
-        Pixels p{kWidth, kHeight, std::vector<uint32_t>(static_cast<size_t>(kWidth) * kHeight)};
-        for (int y = 0; y < kHeight; ++y)
-            std::memcpy(&p.data[static_cast<size_t>(y) * kWidth],
-                        static_cast<const uint8_t*>(surface_->pixels) + y * surface_->pitch,
-                        kWidth * 4);
-        return p;
-    }
+    SDL_Window* window() const { return window_; }
 
   private:
-    SDL_Surface* surface_ = nullptr;
+    SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::vector<SDL_Texture*> textures_;
 };
@@ -333,11 +327,14 @@ int main(int argc, char** argv) {
     }
     SDL_Window* window =
         SDL_CreateWindow("ri_soft bench", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN);
+    SDL_Window* sdl_window =
+        SDL_CreateWindow("SDL peer", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN);
     const std::vector<Pixels> textures = make_textures();
     const std::vector<Scene> scenes = make_scenes();
     static Soft soft;
     static Sdl sdl;
-    if (window == nullptr || !soft.start(window, textures) || !sdl.start(textures)) {
+    if (window == nullptr || sdl_window == nullptr || !soft.start(window, textures) ||
+        !sdl.start(sdl_window, textures)) {
         std::fprintf(stderr, "cannot start the renderers\n");
         return 1;
     }
@@ -356,7 +353,7 @@ int main(int argc, char** argv) {
     for (const Scene& scene : scenes) {
         soft.draw(scene);
         sdl.draw(scene);
-        const Pixels ours = window_picture(window), theirs = sdl.picture();
+        const Pixels ours = window_picture(window), theirs = window_picture(sdl.window());
         save(ours, std::string(RI_SOFT_BENCH_PICTURES "/ri_soft_") + scene.name + ".png");
         save(theirs, std::string(RI_SOFT_BENCH_PICTURES "/sdl_") + scene.name + ".png");
         pictures_ok = check_pictures(scene, ours, theirs) && pictures_ok;

@@ -25,12 +25,6 @@ int64_t floor_div(int64_t a, int64_t b) {  // b > 0
     return q;
 }
 
-int64_t ceil_div(int64_t a, int64_t b) {  // b > 0
-    int64_t q = a / b;
-    if (a % b != 0 && a > 0) ++q;
-    return q;
-}
-
 // The source colours of `n` pixels from (x, y): texture and vertex colour combined.
 // Returns where they are, which is the texture itself for a 1:1 rectangle.
 const uint32_t* source_colours(const Prim& p, const PolygonData* polygon, const Kernels& kernels,
@@ -166,19 +160,53 @@ void draw_rect(const Prim& p, Surface& target, const Kernels& kernels, int32_t y
         shade_span(p, nullptr, target, kernels, y, p.x0, p.x1, scratch);
 }
 
+// Where a slanted edge crosses row after row: floor((bias - k) / |a|) with k = b * y + k0
+// (the edge at pixel (px, y) being a * px + k), kept as a quotient and a remainder
+// that step exactly from one row to the next, with no division a row.
+class EdgeCrossing {
+  public:
+    EdgeCrossing() = default;
+    EdgeCrossing(const Edge& e, int32_t y) : divisor_(e.a > 0 ? e.a : -e.a) {
+        const int64_t numerator = e.bias - (e.b * y + e.k);
+        quotient_ = floor_div(numerator, divisor_);
+        remainder_ = numerator - quotient_ * divisor_;
+        quotient_step_ = floor_div(-e.b, divisor_);
+        remainder_step_ = -e.b - quotient_step_ * divisor_;
+    }
+    int64_t quotient() const { return quotient_; }
+    void next_row() {
+        quotient_ += quotient_step_;
+        remainder_ += remainder_step_;
+        if (remainder_ >= divisor_) {
+            remainder_ -= divisor_;
+            ++quotient_;
+        }
+    }
+
+  private:
+    int64_t divisor_ = 1, quotient_ = 0, remainder_ = 0, quotient_step_ = 0, remainder_step_ = 0;
+};
+
 void draw_polygon(const Prim& p, const PolygonData& polygon, Surface& target,
                   const Kernels& kernels, int32_t ya, int32_t yb, Scratch& scratch) {
+    // A pixel is right of an edge with a > 0 from floor((bias - k) / a) + 1 on, and
+    // left of one with a < 0 below ceil((k - bias) / -a) = -floor((bias - k) / -a).
+    EdgeCrossing crossings[4];
+    for (int32_t i = 0; i < polygon.edge_count; ++i)
+        if (polygon.edges[i].a != 0) crossings[i] = EdgeCrossing(polygon.edges[i], ya);
     for (int32_t y = ya; y < yb; ++y) {
         int64_t lo = p.x0, hi = p.x1;
         for (int32_t i = 0; i < polygon.edge_count; ++i) {
             const Edge& e = polygon.edges[i];
-            const int64_t k = e.b * y + e.k;  // the edge at pixel (px, y) is a * px + k
-            if (e.a > 0)
-                lo = std::max(lo, floor_div(e.bias - k, e.a) + 1);
-            else if (e.a < 0)
-                hi = std::min(hi, ceil_div(k - e.bias, -e.a));
-            else if (k <= e.bias)
+            if (e.a > 0) {
+                lo = std::max(lo, crossings[i].quotient() + 1);
+                crossings[i].next_row();
+            } else if (e.a < 0) {
+                hi = std::min(hi, -crossings[i].quotient());
+                crossings[i].next_row();
+            } else if (e.b * y + e.k <= e.bias) {
                 hi = lo;
+            }
         }
         if (lo < hi)
             shade_span(p, &polygon, target, kernels, y, static_cast<int32_t>(lo),

@@ -359,13 +359,15 @@ void draw_line(const Prim& p, const LineData& line, Surface& target, const Kerne
 
     MinorStepper stepper(minor_start, start, d_major, d_minor, first);
     if (stored) {
+        // Pixel (x, y) at pixels[y * stride + x]; a step along the major axis moves
+        // by `major_step`, one along the minor axis by `minor_step`.
+        uint32_t* const pixels = target.pixels.data();
+        const int64_t stride = target.width;
+        const int64_t major_step = x_major ? 1 : stride, minor_step = x_major ? stride : 1;
         for (int64_t i = first; i <= last; ++i) {
             const int64_t minor = stepper.next(i);
-            if (minor < minor_low || minor >= minor_high) continue;
-            if (x_major)
-                target.row(static_cast<int32_t>(minor))[i] = colour;
-            else
-                target.row(static_cast<int32_t>(i))[minor] = colour;
+            if (minor >= minor_low && minor < minor_high)
+                pixels[i * major_step + minor * minor_step] = colour;
         }
         return;
     }

@@ -14,7 +14,10 @@ bool Renderer::write_screenshot(const char* name, std::string& failure) {
         failure = "nothing presented";
         return false;
     }
-    return backend::write_png_file(core_, name, presented_.data(), presented_width_,
+    // The frame keeps the alpha its drawing left; the picture is opaque.
+    std::vector<uint32_t> opaque(presented_);
+    for (uint32_t& pixel : opaque) pixel |= 0xFF000000u;
+    return backend::write_png_file(core_, name, opaque.data(), presented_width_,
                                    presented_height_, failure);
 }
 

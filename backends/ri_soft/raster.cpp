@@ -25,12 +25,6 @@ int64_t floor_div(int64_t a, int64_t b) {  // b > 0
     return q;
 }
 
-int64_t ceil_div(int64_t a, int64_t b) {  // b > 0
-    int64_t q = a / b;
-    if (a % b != 0 && a > 0) ++q;
-    return q;
-}
-
 // The source colours of `n` pixels from (x, y): texture and vertex colour combined.
 // Returns where they are, which is the texture itself for a 1:1 rectangle.
 const uint32_t* source_colours(const Prim& p, const PolygonData* polygon, const Kernels& kernels,
@@ -166,19 +160,53 @@ void draw_rect(const Prim& p, Surface& target, const Kernels& kernels, int32_t y
         shade_span(p, nullptr, target, kernels, y, p.x0, p.x1, scratch);
 }
 
+// Where a slanted edge crosses row after row: floor((bias - k) / |a|) with k = b * y + k0
+// (the edge at pixel (px, y) being a * px + k), kept as a quotient and a remainder
+// that step exactly from one row to the next, with no division a row.
+class EdgeCrossing {
+  public:
+    EdgeCrossing() = default;
+    EdgeCrossing(const Edge& e, int32_t y) : divisor_(e.a > 0 ? e.a : -e.a) {
+        const int64_t numerator = e.bias - (e.b * y + e.k);
+        quotient_ = floor_div(numerator, divisor_);
+        remainder_ = numerator - quotient_ * divisor_;
+        quotient_step_ = floor_div(-e.b, divisor_);
+        remainder_step_ = -e.b - quotient_step_ * divisor_;
+    }
+    int64_t quotient() const { return quotient_; }
+    void next_row() {
+        quotient_ += quotient_step_;
+        remainder_ += remainder_step_;
+        if (remainder_ >= divisor_) {
+            remainder_ -= divisor_;
+            ++quotient_;
+        }
+    }
+
+  private:
+    int64_t divisor_ = 1, quotient_ = 0, remainder_ = 0, quotient_step_ = 0, remainder_step_ = 0;
+};
+
 void draw_polygon(const Prim& p, const PolygonData& polygon, Surface& target,
                   const Kernels& kernels, int32_t ya, int32_t yb, Scratch& scratch) {
+    // A pixel is right of an edge with a > 0 from floor((bias - k) / a) + 1 on, and
+    // left of one with a < 0 below ceil((k - bias) / -a) = -floor((bias - k) / -a).
+    EdgeCrossing crossings[4];
+    for (int32_t i = 0; i < polygon.edge_count; ++i)
+        if (polygon.edges[i].a != 0) crossings[i] = EdgeCrossing(polygon.edges[i], ya);
     for (int32_t y = ya; y < yb; ++y) {
         int64_t lo = p.x0, hi = p.x1;
         for (int32_t i = 0; i < polygon.edge_count; ++i) {
             const Edge& e = polygon.edges[i];
-            const int64_t k = e.b * y + e.k;  // the edge at pixel (px, y) is a * px + k
-            if (e.a > 0)
-                lo = std::max(lo, floor_div(e.bias - k, e.a) + 1);
-            else if (e.a < 0)
-                hi = std::min(hi, ceil_div(k - e.bias, -e.a));
-            else if (k <= e.bias)
+            if (e.a > 0) {
+                lo = std::max(lo, crossings[i].quotient() + 1);
+                crossings[i].next_row();
+            } else if (e.a < 0) {
+                hi = std::min(hi, -crossings[i].quotient());
+                crossings[i].next_row();
+            } else if (e.b * y + e.k <= e.bias) {
                 hi = lo;
+            }
         }
         if (lo < hi)
             shade_span(p, &polygon, target, kernels, y, static_cast<int32_t>(lo),
@@ -219,6 +247,42 @@ void plot(const Prim& p, const LineData& line, Surface& target, const Kernels& k
     kernels.blend(target.row(y) + x, &colour, 1, p.blend);
 }
 
+// The minor coordinate of a line, pixel after pixel along the major axis, stepped in
+// 32.32 fixed point instead of worked out with a division a pixel. The reference is
+// floor(minor_start + f * d_minor) with f = (i + 0.5 - start) / d_major, in doubles;
+// the stepped value stays within 2^-16 of it (the stepping error grows by under
+// 2^-31 a pixel, and a clipped line crosses at most kMaxSide + 2 pixels), so wherever
+// the stepped value lies further than that from a whole number both floor alike.
+// Closer to one, the pixel is worked out the reference way.
+class MinorStepper {
+  public:
+    MinorStepper(double minor_start, double start, double d_major, double d_minor, int64_t first)
+        : minor_start_(minor_start), start_(start), d_major_(d_major), d_minor_(d_minor) {
+        const double value = reference(first);
+        value_ = static_cast<int64_t>(value * kOne);
+        step_ = static_cast<int64_t>(d_minor / d_major * kOne);
+    }
+    // The minor coordinate of pixel i, for i = first, first + 1, ... in turn.
+    int64_t next(int64_t i) {
+        const int64_t value = value_;
+        value_ += step_;
+        // Within kNear of a whole number (either side): the reference decides.
+        if (static_cast<uint32_t>(static_cast<uint32_t>(value) + kNear) < 2 * kNear)
+            return floor_to_int(reference(i));
+        return value >> 32;
+    }
+
+  private:
+    static constexpr double kOne = 4294967296.0;
+    static constexpr uint32_t kNear = 1u << 16;  // 2^-16 of a pixel
+    double reference(int64_t i) const {
+        const double f = (static_cast<double>(i) + 0.5 - start_) / d_major_;
+        return minor_start_ + f * d_minor_;
+    }
+    double minor_start_, start_, d_major_, d_minor_;
+    int64_t value_ = 0, step_ = 0;
+};
+
 // A one-pixel line: along its longer axis the pixels from the start's (included) to
 // the end's (excluded), a point's pixel there being the first whose centre is not
 // below it (ceil(p - 0.5)) whichever way the line runs. Lines joined end to end
@@ -254,42 +318,72 @@ void draw_line(const Prim& p, const LineData& line, Surface& target, const Kerne
         first = std::max<int64_t>(first, ya);
         last = std::min<int64_t>(last, yb - 1);
     }
-    // One colour and no depth test (most lines): the colour is worked out once and
-    // the pixels of a row are blended as one run.
+    if (first > last) return;
+    // The range of the minor coordinate that is drawn.
+    const int64_t minor_low = x_major ? ya : p.x0, minor_high = x_major ? yb : p.x1;
+
+    // Lines with a colour changing along them, or depth tested, go pixel by pixel.
     const bool flat =
         (p.flags & kDepthTest) == 0 && std::equal(line.colour0, line.colour0 + 4, line.colour1);
-    uint32_t colour = 0;
-    if (flat) {
-        const float no_step[4] = {0, 0, 0, 0};
-        kernels.shade(&colour, line.colour0, no_step, 0, 1);
+    if (!flat) {
+        for (int64_t i = first; i <= last; ++i) {
+            const double f = (static_cast<double>(i) + 0.5 - start) / d_major;
+            const int64_t minor = floor_to_int(minor_start + f * d_minor);
+            if (minor < minor_low || minor >= minor_high) continue;
+            const auto major = static_cast<int32_t>(i);
+            const auto other = static_cast<int32_t>(minor);
+            plot(p, line, target, kernels, x_major ? major : other, x_major ? other : major, f);
+        }
+        return;
     }
+    const uint32_t colour = line.colour;
     // An opaque colour over straight alpha, or a copy, is stored as it is (what the
     // kernel does too).
     const bool stored = p.blend == 3 || (p.blend == 0 && colour >> 24 == 255);
+    if ((p.blend == 0 || p.blend == 1) && colour >> 24 == 0) return;  // changes nothing
+
+    // Horizontal and vertical lines: one run of pixels.
+    if (d_minor == 0) {
+        const int64_t minor = floor_to_int(minor_start);
+        if (minor < minor_low || minor >= minor_high) return;
+        const auto length = static_cast<int32_t>(last - first + 1);
+        if (x_major)
+            kernels.blend_colour_rect(target.row(static_cast<int32_t>(minor)) + first, 0, colour,
+                                      length, 1, p.blend);
+        else
+            kernels.blend_colour_rect(
+                target.row(static_cast<int32_t>(first)) + minor, target.width, colour, 1, length,
+                p.blend);
+        return;
+    }
+
+    MinorStepper stepper(minor_start, start, d_major, d_minor, first);
+    if (stored) {
+        // Pixel (x, y) at pixels[y * stride + x]; a step along the major axis moves
+        // by `major_step`, one along the minor axis by `minor_step`.
+        uint32_t* const pixels = target.pixels.data();
+        const int64_t stride = target.width;
+        const int64_t major_step = x_major ? 1 : stride, minor_step = x_major ? stride : 1;
+        for (int64_t i = first; i <= last; ++i) {
+            const int64_t minor = stepper.next(i);
+            if (minor >= minor_low && minor < minor_high)
+                pixels[i * major_step + minor * minor_step] = colour;
+        }
+        return;
+    }
+    // Blended: the pixels of a row go to the kernel as one run.
     int32_t run_x = 0, run_y = 0, run_length = 0;
     auto end_run = [&] {
-        if (run_length == 1 && stored)
-            target.row(run_y)[run_x] = colour;
-        else if (run_length > 0)
+        if (run_length > 0)
             kernels.blend_colour_rect(target.row(run_y) + run_x, 0, colour, run_length, 1, p.blend);
         run_length = 0;
     };
     for (int64_t i = first; i <= last; ++i) {
-        const double f = (static_cast<double>(i) + 0.5 - start) / d_major;
-        const int64_t minor = floor_to_int(minor_start + f * d_minor);
-        int32_t x, y;
-        if (x_major) {
-            if (minor < ya || minor >= yb) continue;
-            x = static_cast<int32_t>(i);
-            y = static_cast<int32_t>(minor);
-        } else {
-            if (minor < p.x0 || minor >= p.x1) continue;
-            x = static_cast<int32_t>(minor);
-            y = static_cast<int32_t>(i);
-        }
-        if (!flat) {
-            plot(p, line, target, kernels, x, y, f);
-        } else if (run_length > 0 && y == run_y && x == run_x + run_length) {
+        const int64_t minor = stepper.next(i);
+        if (minor < minor_low || minor >= minor_high) continue;
+        const auto x = static_cast<int32_t>(x_major ? i : minor);
+        const auto y = static_cast<int32_t>(x_major ? minor : i);
+        if (run_length > 0 && y == run_y && x == run_x + run_length) {
             ++run_length;
         } else if (run_length > 0 && y == run_y && x == run_x - 1) {
             run_x = x;  // a line running leftwards

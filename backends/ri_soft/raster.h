@@ -66,6 +66,7 @@ struct LineData {
     double x0, y0, x1, y1;  // pixel coordinates, already inside the guard band
     float colour0[4], colour1[4];
     float z0, z1;
+    uint32_t colour;  // colour0 rounded to bytes: the colour of a line of one colour
 };
 
 // The primitives waiting for one target, and the references that keep their

@@ -148,6 +148,7 @@ bool Renderer::init(MirvoInterface* core, CoreContext* context, ParameterBlock* 
         batch_.held.clear();
         screen_.resize(parameters->width, parameters->height, kOpaqueBlack);
         presented_.assign(screen_.pixels.size(), kOpaqueBlack);
+        screen_in_presented_ = false;
         presented_width_ = screen_.width;
         presented_height_ = screen_.height;
         target_ = nullptr;
@@ -185,6 +186,7 @@ bool Renderer::reset(int32_t width, int32_t height, bool windowed) {
     try {
         screen_.resize(width, height, kOpaqueBlack);
         presented_.assign(screen_.pixels.size(), kOpaqueBlack);
+        screen_in_presented_ = false;
         presented_width_ = width;
         presented_height_ = height;
     } catch (const std::bad_alloc&) {
@@ -214,6 +216,7 @@ void Renderer::shutdown() {
     screen_ = Surface();
     presented_.clear();
     presented_.shrink_to_fit();
+    screen_in_presented_ = false;
     presented_width_ = presented_height_ = 0;
     ready_ = false;
 }
@@ -788,6 +791,7 @@ void Renderer::draw_line(const Vertex* from, const Vertex* to) {
         line.colour0[c] = ca[c] + static_cast<float>(f0) * (cb[c] - ca[c]);
         line.colour1[c] = ca[c] + static_cast<float>(f1) * (cb[c] - ca[c]);
     }
+    line.colour = pack_colour(line.colour0);
     line.z0 = a.z + static_cast<float>(f0) * (b.z - a.z);
     line.z1 = a.z + static_cast<float>(f1) * (b.z - a.z);
 
@@ -828,47 +832,71 @@ void Renderer::flush() {
 namespace {
 
 // A run of the screen copied out with alpha 255.
-void copy_opaque(uint32_t* to, const uint32_t* from, size_t count) {
+void copy_opaque(uint32_t* __restrict to, const uint32_t* __restrict from, size_t count) {
     for (size_t i = 0; i < count; ++i) to[i] = from[i] | kOpaqueBlack;
 }
 
 }  // namespace
 
+// Whether the pending drawing starts by clearing every pixel of the target (a clear
+// of the whole target drops what was recorded before it).
+bool Renderer::batch_clears_whole_target() const {
+    if (batch_.prims.empty()) return false;
+    const Prim& p = batch_.prims.front();
+    const Surface& surface = target_ != nullptr ? target_->surface : screen_;
+    return p.kind == PrimKind::kClear && p.x0 == 0 && p.y0 == 0 && p.x1 == surface.width &&
+           p.y1 == surface.height;
+}
+
 // Draws the pending primitives band by band. With `present`, each band of the
-// screen is then copied to the presented frame (and the window's pixels) while it
-// is still in the cache.
+// screen is then copied to the window's pixels while it is still in the cache, and
+// the screen's pixels become the presented frame.
 void Renderer::draw_batch(const PresentTarget* present) {
     Surface& surface = target();
     const int32_t bands = static_cast<int32_t>(batch_.bins.size());
     const bool drawing = !batch_.empty();
+    const bool screen = target_ == nullptr;
     if (drawing || present != nullptr) {
+        // The screen's pixels are in presented_ since the last present: back they
+        // come, band by band, unless the drawing covers them all first.
+        const bool restore = screen && screen_in_presented_ && !batch_clears_whole_target();
+        const size_t width = static_cast<size_t>(surface.width);
         const std::function<void(int32_t)> job = [&](int32_t band) {
+            if (restore) {
+                const int32_t top = band * kBandHeight;
+                const int32_t bottom = std::min(top + kBandHeight, surface.height);
+                std::copy(presented_.data() + static_cast<size_t>(top) * width,
+                          presented_.data() + static_cast<size_t>(bottom) * width,
+                          surface.row(top));
+            }
             if (drawing) draw_band(batch_, band, surface, *kernels_);
-            if (present != nullptr) present_band(band, *present);
+            if (present != nullptr) present_band(band, *present, screen_.pixels.data());
         };
         if (present == nullptr && batch_.pixel_estimate < kThreadingThreshold)
             for (int32_t band = 0; band < bands; ++band) job(band);
         else
             workers_.run(bands, job);
         if (drawing) batch_.clear(bands);
+        if (screen) screen_in_presented_ = false;
+    }
+    if (screen && present != nullptr) {
+        presented_.swap(screen_.pixels);
+        screen_in_presented_ = true;
     }
     for (Texture* texture : batch_.held) release(texture);
     batch_.held.clear();
     ++batch_number_;
 }
 
-void Renderer::present_band(int32_t band, const PresentTarget& present) {
+// Band `band` of `frame` (a frame of the screen's size) into the window's pixels.
+void Renderer::present_band(int32_t band, const PresentTarget& present, const uint32_t* frame) {
+    if (present.window_pixels == nullptr) return;
     const int32_t top = band * kBandHeight;
     const int32_t bottom = std::min(top + kBandHeight, screen_.height);
     const size_t width = static_cast<size_t>(screen_.width);
-    for (int32_t y = top; y < bottom; ++y) {
-        const uint32_t* row = screen_.row(y);
-        copy_opaque(presented_.data() + static_cast<size_t>(y) * width, row, width);
-        if (present.window_pixels != nullptr)
-            copy_opaque(
-                reinterpret_cast<uint32_t*>(present.window_pixels + y * present.window_pitch), row,
-                width);
-    }
+    for (int32_t y = top; y < bottom; ++y)
+        copy_opaque(reinterpret_cast<uint32_t*>(present.window_pixels + y * present.window_pitch),
+                    frame + static_cast<size_t>(y) * width, width);
 }
 
 // The window's own pixels when they can take the frame as it is (same size, 32-bit
@@ -892,7 +920,7 @@ void Renderer::present_to_window() {
     if (surface == nullptr) return;
     SDL_Surface* frame =
         SDL_CreateRGBSurfaceWithFormatFrom(presented_.data(), presented_width_, presented_height_,
-                                           32, presented_width_ * 4, SDL_PIXELFORMAT_ARGB8888);
+                                           32, presented_width_ * 4, SDL_PIXELFORMAT_RGB888);
     if (frame == nullptr) return;
     SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
     if (surface->w == presented_width_ && surface->h == presented_height_)
@@ -921,7 +949,13 @@ void Renderer::end_scene() {
         // The target's drawing first; then the screen, which has nothing pending.
         flush();
         const int32_t bands = (screen_.height + kBandHeight - 1) / kBandHeight;
-        workers_.run(bands, [&](int32_t band) { present_band(band, present); });
+        const uint32_t* frame =
+            screen_in_presented_ ? presented_.data() : screen_.pixels.data();
+        workers_.run(bands, [&](int32_t band) { present_band(band, present, frame); });
+        if (!screen_in_presented_) {
+            presented_.swap(screen_.pixels);
+            screen_in_presented_ = true;
+        }
     }
     if (direct != nullptr)
         SDL_UpdateWindowSurface(window);

@@ -87,7 +87,8 @@ class Renderer {
     };
     void flush();
     void draw_batch(const PresentTarget* present);
-    void present_band(int32_t band, const PresentTarget& present);
+    bool batch_clears_whole_target() const;
+    void present_band(int32_t band, const PresentTarget& present, const uint32_t* frame);
     void present_to_window();
     bool write_screenshot(const char* name, std::string& failure);
     void log(int32_t level, const char* text);
@@ -109,7 +110,11 @@ class Renderer {
     Workers workers_;
 
     Surface screen_;
-    std::vector<uint32_t> presented_;  // the last presented frame, alpha 255
+    // The last presented frame. Presenting swaps it with the screen's pixels, which
+    // then hold an older frame until the next drawing brings the screen back (or
+    // clears all of it first): `screen_in_presented_` until then.
+    std::vector<uint32_t> presented_;
+    bool screen_in_presented_ = false;
     int32_t presented_width_ = 0, presented_height_ = 0;
     Texture* target_ = nullptr;  // null: the screen
 

@@ -10,7 +10,6 @@
 // per copied texture (its command queue draws each copy as a strip of its own).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -25,6 +24,7 @@
 #include <vector>
 
 #include "../interleaved_runs.h"
+#include "../renderer_library.h"
 #include "../renderer_scenes.h"
 #include "mirvo/mirvo.h"
 
@@ -34,132 +34,12 @@ using namespace renderer_scenes;
 
 // --- a Mirvo renderer library, fed like the core feeds it ---------------------------
 
-MirvoInterface g_core{};
-
-int32_t quiet_log(LogLevel, const char*, ...) {
-    return 0;
-}
-int32_t quiet_print(const char*, ...) {
-    return 0;
-}
-
-// Files for the renderers' screenshots: plain host paths.
-FileHandle* open_file(const char* name, const char* mode) {
-    return reinterpret_cast<FileHandle*>(std::fopen(name, mode[0] == 'w' ? "wb" : "rb"));
-}
-int32_t write_file(const void* data, int32_t length, FileHandle* file) {
-    return static_cast<int32_t>(
-        std::fwrite(data, 1, static_cast<size_t>(length), reinterpret_cast<FILE*>(file)));
-}
-void close_file(FileHandle* file) {
-    std::fclose(reinterpret_cast<FILE*>(file));
-}
-
-class Library {
-  public:
-    bool start(const char* file, SDL_Window* window, const std::vector<Pixels>& textures) {
-        void* library = ::dlopen(file, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) return false;
-        auto get =
-            reinterpret_cast<MIRVO_RendImp_GetInterfaceFn>(::dlsym(library, MV_RENDIMP_EXPORT));
-        imp_ = get != nullptr ? get() : nullptr;
-        if (imp_ == nullptr) return false;
-        g_core.Log = quiet_log;
-        g_core.Print = quiet_print;
-        g_core.Popup = quiet_log;
-        g_core.OpenFile = open_file;
-        g_core.WriteFile = write_file;
-        g_core.CloseFile = close_file;
-        context_.core = &g_core;
-        context_.host_window = window;
-        ops().SetCoreInterface(imp_, &g_core);
-        ParameterBlock parameters{};
-        parameters.width = kWidth;
-        parameters.height = kHeight;
-        parameters.windowed = 1;
-        if (!ops().Init(imp_, &g_core, &context_, &parameters)) return false;
-        gl_context_ = SDL_GL_GetCurrentContext();
-        window_ = window;
-        for (void*& buffer : ring_) buffer = ops().CreateVertexBuffer(imp_, 256);
-        quad_indices_ = ops().CreateIndexBuffer(imp_, 384);
-        uint16_t* index = ops().LockIndexBuffer(imp_, quad_indices_);
-        for (uint16_t q = 0; q < 64; ++q) {
-            const uint16_t pattern[6] = {0, 1, 2, 1, 2, 3};
-            for (int i = 0; i < 6; ++i)
-                index[q * 6 + i] = static_cast<uint16_t>(4 * q + pattern[i]);
-        }
-        bitmaps_.resize(textures.size());
-        for (size_t i = 0; i < textures.size(); ++i) {
-            Bitmap& b = bitmaps_[i];
-            b.width = b.pixel_width = textures[i].width;
-            b.height = b.pixel_height = textures[i].height;
-            b.pixels = const_cast<uint32_t*>(textures[i].data.data());
-            if (!ops().UploadBitmap(imp_, &b)) return false;
-        }
-        return true;
+// Each frame is finished, so that its time is the drawing's, not the queueing's.
+class Library : public RendererLibrary {
+  protected:
+    void finish() override {
+        if (gl_context() != nullptr) glFinish();
     }
-
-    const char* command(const char* name, const char* argument) {
-        return reinterpret_cast<const char*>(ops().ExtensionCommand(imp_, name, argument));
-    }
-
-    // Its OpenGL context (if it has one) current again after SDL's renderer drew.
-    void activate() {
-        if (gl_context_ != nullptr) SDL_GL_MakeCurrent(window_, gl_context_);
-    }
-
-    void draw(const Scene& scene) {
-        activate();
-        const RendImpOps& o = ops();
-        o.BeginScene(imp_, 0);
-        o.Clear(imp_, 0x203040, 0, 0);
-        o.SetBlendMode(imp_, 0);
-        o.SetDrawMode(imp_, 1);
-        o.SetTexture(imp_, 0, bitmaps_[static_cast<size_t>(scene.texture)].hw.renderer_data);
-        const Bitmap& bitmap = bitmaps_[static_cast<size_t>(scene.texture)];
-        const float w = static_cast<float>(bitmap.width), h = static_cast<float>(bitmap.height);
-        Vertex* v = o.LockVertexBuffer(imp_, ring_[ring_position_]);
-        int quads = 0;
-        for (const Sprite& s : scene.sprites) {
-            const float hw = w * s.scale / 2, hh = h * s.scale / 2;
-            const float c = std::cos(s.angle), sn = std::sin(s.angle);
-            const float corner[4][2] = {{-hw, -hh}, {hw, -hh}, {-hw, hh}, {hw, hh}};
-            const float uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-            for (int k = 0; k < 4; ++k) {
-                const float dx = corner[k][0], dy = corner[k][1];
-                Vertex& out = v[quads * 4 + k];
-                out.x = scene.rotated ? s.x + dx * c - dy * sn : s.x + dx;
-                out.y = scene.rotated ? s.y + dx * sn + dy * c : s.y + dy;
-                out.z = 0.5f;
-                out.colour = 0xFFFFFFFFu;
-                out.u = uv[k][0];
-                out.v = uv[k][1];
-            }
-            if (++quads == 64) v = flush(quads);
-        }
-        if (quads > 0) flush(quads);
-        o.EndScene(imp_);
-        if (gl_context_ != nullptr) glFinish();
-    }
-
-  private:
-    const RendImpOps& ops() const { return *imp_->ops; }
-    Vertex* flush(int& quads) {
-        ops().UnlockVertexBuffer(imp_, ring_[ring_position_]);
-        ops().DrawIndexed(imp_, ring_[ring_position_], quads * 4, quad_indices_, quads * 2);
-        ring_position_ = (ring_position_ + 1) % 32;
-        quads = 0;
-        return ops().LockVertexBuffer(imp_, ring_[ring_position_]);
-    }
-
-    RendImp* imp_ = nullptr;
-    CoreContext context_{};
-    void* ring_[32] = {};
-    int ring_position_ = 0;
-    void* quad_indices_ = nullptr;
-    std::vector<Bitmap> bitmaps_;
-    SDL_GLContext gl_context_ = nullptr;
-    SDL_Window* window_ = nullptr;
 };
 
 // --- SDL's OpenGL renderer on a window of its own ----------------------------------

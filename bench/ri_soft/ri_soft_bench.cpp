@@ -5,12 +5,13 @@
 // fails when they differ by more than the tolerance. ri_soft is fed the way the
 // core's batcher feeds it (a ring of 256-vertex buffers, one DrawIndexed per 64
 // quads); SDL gets SDL_RenderCopy, or SDL_RenderCopyEx for the rotated sprites.
+// Both finish a frame the way a game does, by presenting it into a window of their
+// own: ri_soft's EndScene, SDL's SDL_RenderPresent.
 // The compared pictures are written beside the executable's build folder as PNGs.
 // `--draw-once=<ri_soft|sdl>/<scene>` draws one frame of a scene once, on one thread,
 // inside bench_once, for counting instructions with callgrind (see callgrind.sh).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 #include <png.h>
 
 #include <algorithm>
@@ -23,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "mirvo/mirvo.h"
 #include "../interleaved_runs.h"
+#include "../renderer_library.h"
 #include "../renderer_scenes.h"
 
 // Callgrind collects inside this function only: no inlining, no clones, no tail call.
@@ -45,119 +46,23 @@ using namespace renderer_scenes;
 
 // --- ri_soft, fed like the core feeds it -----------------------------------------
 
-MirvoInterface g_core{};
-
-int32_t quiet_log(LogLevel, const char*, ...) {
-    return 0;
-}
-int32_t quiet_print(const char*, ...) {
-    return 0;
-}
-
-class Soft {
+class Soft : public RendererLibrary {
   public:
     bool start(SDL_Window* window, const std::vector<Pixels>& textures) {
         // MIRVO_RI_SOFT names another build of the library, to compare two builds.
         const char* path = std::getenv("MIRVO_RI_SOFT");
-        void* library = ::dlopen(path != nullptr && *path != '\0' ? path : RI_SOFT_LIBRARY,
-                                 RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) return false;
-        auto get =
-            reinterpret_cast<MIRVO_RendImp_GetInterfaceFn>(::dlsym(library, MV_RENDIMP_EXPORT));
-        imp_ = get != nullptr ? get() : nullptr;
-        if (imp_ == nullptr) return false;
-        g_core.Log = quiet_log;
-        g_core.Print = quiet_print;
-        g_core.Popup = quiet_log;
-        context_.core = &g_core;
-        context_.host_window = window;
-        ops().SetCoreInterface(imp_, &g_core);
-        ParameterBlock parameters{};
-        parameters.width = kWidth;
-        parameters.height = kHeight;
-        parameters.windowed = 1;
-        if (!ops().Init(imp_, &g_core, &context_, &parameters)) return false;
-        for (void*& buffer : ring_) buffer = ops().CreateVertexBuffer(imp_, 256);
-        quad_indices_ = ops().CreateIndexBuffer(imp_, 384);
-        uint16_t* index = ops().LockIndexBuffer(imp_, quad_indices_);
-        for (uint16_t q = 0; q < 64; ++q) {
-            const uint16_t pattern[6] = {0, 1, 2, 1, 2, 3};
-            for (int i = 0; i < 6; ++i)
-                index[q * 6 + i] = static_cast<uint16_t>(4 * q + pattern[i]);
-        }
-        bitmaps_.resize(textures.size());
-        for (size_t i = 0; i < textures.size(); ++i) {
-            Bitmap& b = bitmaps_[i];
-            b.width = b.pixel_width = textures[i].width;
-            b.height = b.pixel_height = textures[i].height;
-            b.pixels = const_cast<uint32_t*>(textures[i].data.data());
-            if (!ops().UploadBitmap(imp_, &b)) return false;
-        }
-        return true;
+        return RendererLibrary::start(path != nullptr && *path != '\0' ? path : RI_SOFT_LIBRARY,
+                                      window, textures);
     }
-
-    const char* command(const char* name, const char* argument) {
-        return reinterpret_cast<const char*>(ops().ExtensionCommand(imp_, name, argument));
-    }
-
-    void draw(const Scene& scene) {
-        const RendImpOps& o = ops();
-        o.BeginScene(imp_, 0);
-        o.Clear(imp_, 0x203040, 0, 0);
-        o.SetBlendMode(imp_, 0);
-        o.SetDrawMode(imp_, 1);
-        o.SetTexture(imp_, 0, bitmaps_[static_cast<size_t>(scene.texture)].hw.renderer_data);
-        const Bitmap& bitmap = bitmaps_[static_cast<size_t>(scene.texture)];
-        const float w = static_cast<float>(bitmap.width), h = static_cast<float>(bitmap.height);
-        Vertex* v = o.LockVertexBuffer(imp_, ring_[ring_position_]);
-        int quads = 0;
-        for (const Sprite& s : scene.sprites) {
-            const float hw = w * s.scale / 2, hh = h * s.scale / 2;
-            const float c = std::cos(s.angle), sn = std::sin(s.angle);
-            const float corner[4][2] = {{-hw, -hh}, {hw, -hh}, {-hw, hh}, {hw, hh}};
-            const float uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-            for (int k = 0; k < 4; ++k) {
-                const float dx = corner[k][0], dy = corner[k][1];
-                Vertex& out = v[quads * 4 + k];
-                out.x = scene.rotated ? s.x + dx * c - dy * sn : s.x + dx;
-                out.y = scene.rotated ? s.y + dx * sn + dy * c : s.y + dy;
-                out.z = 0.5f;
-                out.colour = 0xFFFFFFFFu;
-                out.u = uv[k][0];
-                out.v = uv[k][1];
-            }
-            if (++quads == 64) v = flush(quads);
-        }
-        if (quads > 0) flush(quads);
-        o.EndScene(imp_);
-    }
-
-  private:
-    const RendImpOps& ops() const { return *imp_->ops; }
-    Vertex* flush(int& quads) {
-        ops().UnlockVertexBuffer(imp_, ring_[ring_position_]);
-        ops().DrawIndexed(imp_, ring_[ring_position_], quads * 4, quad_indices_, quads * 2);
-        ring_position_ = (ring_position_ + 1) % 32;
-        quads = 0;
-        return ops().LockVertexBuffer(imp_, ring_[ring_position_]);
-    }
-
-    RendImp* imp_ = nullptr;
-    CoreContext context_{};
-    void* ring_[32] = {};
-    int ring_position_ = 0;
-    void* quad_indices_ = nullptr;
-    std::vector<Bitmap> bitmaps_;
 };
 
-// --- SDL's software renderer on a surface of the same size ------------------------
+// --- SDL's software renderer in a window of the same size -------------------------
 
 class Sdl {
   public:
-    bool start(const std::vector<Pixels>& textures) {
-        surface_ = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (surface_ == nullptr) return false;
-        renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    bool start(SDL_Window* window, const std::vector<Pixels>& textures) {
+        window_ = window;
+        renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
         if (renderer_ == nullptr) return false;
         for (const Pixels& p : textures) {
             SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
@@ -186,20 +91,13 @@ class Sdl {
             else
                 SDL_RenderCopyF(renderer_, t, nullptr, &rect);
         }
-        SDL_RenderFlush(renderer_);
+        SDL_RenderPresent(renderer_);
     }
 
-    Pixels picture() const {
-        Pixels p{kWidth, kHeight, std::vector<uint32_t>(static_cast<size_t>(kWidth) * kHeight)};
-        for (int y = 0; y < kHeight; ++y)
-            std::memcpy(&p.data[static_cast<size_t>(y) * kWidth],
-                        static_cast<const uint8_t*>(surface_->pixels) + y * surface_->pitch,
-                        kWidth * 4);
-        return p;
-    }
+    SDL_Window* window() const { return window_; }
 
   private:
-    SDL_Surface* surface_ = nullptr;
+    SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     std::vector<SDL_Texture*> textures_;
 };
@@ -333,11 +231,14 @@ int main(int argc, char** argv) {
     }
     SDL_Window* window =
         SDL_CreateWindow("ri_soft bench", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN);
+    SDL_Window* sdl_window =
+        SDL_CreateWindow("SDL peer", 0, 0, kWidth, kHeight, SDL_WINDOW_HIDDEN);
     const std::vector<Pixels> textures = make_textures();
     const std::vector<Scene> scenes = make_scenes();
     static Soft soft;
     static Sdl sdl;
-    if (window == nullptr || !soft.start(window, textures) || !sdl.start(textures)) {
+    if (window == nullptr || sdl_window == nullptr || !soft.start(window, textures) ||
+        !sdl.start(sdl_window, textures)) {
         std::fprintf(stderr, "cannot start the renderers\n");
         return 1;
     }
@@ -356,7 +257,7 @@ int main(int argc, char** argv) {
     for (const Scene& scene : scenes) {
         soft.draw(scene);
         sdl.draw(scene);
-        const Pixels ours = window_picture(window), theirs = sdl.picture();
+        const Pixels ours = window_picture(window), theirs = window_picture(sdl.window());
         save(ours, std::string(RI_SOFT_BENCH_PICTURES "/ri_soft_") + scene.name + ".png");
         save(theirs, std::string(RI_SOFT_BENCH_PICTURES "/sdl_") + scene.name + ".png");
         pictures_ok = check_pictures(scene, ours, theirs) && pictures_ok;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "soft_fixture.h"
 
@@ -70,6 +71,55 @@ TEST(SoftDevice, EndScenePresentsTheFrameInTheWindow) {
         ASSERT_EQ(shown.pixels[i] & 0xFFFFFFu, frame.pixels[i] & 0xFFFFFFu) << "pixel " << i;
     EXPECT_EQ(frame.at(10, 10), kRed);
     EXPECT_EQ(frame.at(30, 10), 0xFF336699u);
+}
+
+// A frame that does not clear the screen draws over the one presented before it,
+// also after a frame that drew nothing, and a partial clear keeps the rest.
+TEST(SoftDevice, FramesWithoutAClearDrawOverThePreviousFrame) {
+    SoftRenderer renderer(40, 30);
+    Painter paint(renderer);
+    const uint32_t half_white = argb(128, 255, 255, 255);
+    const uint32_t red_under_white = argb(255, 243, 143, 143);
+    struct Check {
+        int32_t x, y;
+        uint32_t colour;
+    };
+    struct Frame {
+        const char* what;
+        std::function<void()> draw;
+        std::vector<Check> checks;
+    };
+    const std::vector<Frame> frames = {
+        {"a cleared frame",
+         [&] {
+             paint.clear(0x336699);
+             paint.quad(0, 0, 10, 10, kRed);
+         },
+         {{5, 5, kRed}, {30, 20, 0xFF336699u}}},
+        {"drawn over it", [&] { paint.quad(5, 5, 15, 15, half_white); },
+         {{2, 2, kRed}, {7, 7, red_under_white}, {30, 20, 0xFF336699u}}},
+        {"nothing drawn", [] {}, {{2, 2, kRed}, {7, 7, red_under_white}}},
+        {"drawn over two presents later", [&] { paint.quad(20, 0, 30, 10, kBlue); },
+         {{2, 2, kRed}, {7, 7, red_under_white}, {25, 5, kBlue}, {30, 20, 0xFF336699u}}},
+        {"a clear of the left half",
+         [&] {
+             renderer.ops().SetViewport(renderer.imp(), 0, 0, 20, 30);
+             paint.clear(0x000000);
+             renderer.ops().ResetViewport(renderer.imp());
+         },
+         {{2, 2, 0xFF000000u}, {7, 7, 0xFF000000u}, {25, 5, kBlue}, {30, 20, 0xFF336699u}}},
+    };
+    for (const Frame& f : frames) {
+        f.draw();
+        const Image frame = renderer.frame();
+        const Image shown = renderer.window_pixels();
+        ASSERT_EQ(frame.pixels.size(), shown.pixels.size()) << f.what;
+        for (const Check& c : f.checks) {
+            EXPECT_EQ(frame.at(c.x, c.y), c.colour) << f.what << " at " << c.x << "," << c.y;
+            EXPECT_EQ(shown.at(c.x, c.y) & 0xFFFFFFu, c.colour & 0xFFFFFFu)
+                << f.what << " in the window at " << c.x << "," << c.y;
+        }
+    }
 }
 
 TEST(SoftDevice, ScreenshotWritesTheLastPresentedFrameAsRgbaPng) {

@@ -75,9 +75,21 @@ void Renderer::draw_indexed(void* vertex_handle, int32_t vertex_count, void* ind
             sampler = samplers_[sampling == Sampling::kBilinear ? 1 : 0][address_];
         }
     }
+    // Plain textured squares go as point sprites.
+    if (program == &plain_textured_ &&
+        as_point_sprites(vertex, vertex_count, index, triangle_count, draw_points_)) {
+        if ((!batch_indices_.empty() || !batch_points_.empty()) &&
+            (batch_program_ != &point_sprite_ || sampler != batch_sampler_ ||
+             batch_points_.size() + draw_points_.size() > 65536))
+            flush();
+        batch_program_ = &point_sprite_;
+        batch_sampler_ = sampler;
+        batch_points_.insert(batch_points_.end(), draw_points_.begin(), draw_points_.end());
+        return;
+    }
     // A batch holds at most 65,536 vertices (16-bit indices) and 2^20 indices (one
     // draw of the core's largest index buffer).
-    if (!batch_indices_.empty() &&
+    if ((!batch_indices_.empty() || !batch_points_.empty()) &&
         (program != batch_program_ || sampler != batch_sampler_ ||
          batch_vertices_.size() + static_cast<size_t>(vertex_count) > 65536 ||
          batch_indices_.size() + 3 * static_cast<size_t>(triangle_count) > (size_t{1} << 20)))

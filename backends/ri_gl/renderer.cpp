@@ -134,6 +134,11 @@ bool Renderer::init(MirvoInterface* core, CoreContext* context, ParameterBlock* 
             glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, wrap);
             glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, wrap);
         }
+    GLfloat point_sides[2] = {1.0f, 1.0f};
+    glGetFloatv(GL_POINT_SIZE_RANGE, point_sides);
+    largest_point_ = std::min(point_sides[1], 256.0f);
+    // Point sprites' own coordinates run down the rows, as the targets' rows do.
+    glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
     glEnable(GL_DEPTH_CLAMP);  // depth is clamped to the range, never clipped
     glEnable(GL_SCISSOR_TEST);
     glDisable(GL_CULL_FACE);
@@ -226,6 +231,7 @@ void Renderer::shutdown() {
     vertex_array_ = linear_sampler_ = stream_vertices_ = stream_indices_ = 0;
     batch_vertices_.clear();
     batch_indices_.clear();
+    batch_points_.clear();
     std::memset(samplers_, 0, sizeof samplers_);
     gl_context_ = nullptr;
     target_ = texture_ = texture1_ = nullptr;

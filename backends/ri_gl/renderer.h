@@ -36,6 +36,16 @@ struct Buffer {
     std::vector<uint8_t> memory;
 };
 
+// A square sprite drawn as one point: its centre on the target (before the viewport's
+// origin is added), depth as the transform gives it, its side in pixels, its colour,
+// and the texture coordinates at its top-left corner and their change across its
+// whole width and down its whole height.
+struct PointSprite {
+    float x, y, z, size;
+    uint32_t colour;
+    float u, v, across_u, across_v, down_u, down_v;
+};
+
 // A compiled program and the places of the uniforms the renderer sets.
 struct Program {
     GLuint id = 0;
@@ -127,6 +137,12 @@ class Renderer {
     // Into the stream vertex buffer, laid out for the programs.
     void upload_vertices(const Vertex* vertices, size_t count);
     enum class Sampling { kNearest, kBilinear, kMixed };
+    // The quads of a draw (triangle pairs as the core writes them) as point sprites,
+    // when every one is an axis-aligned square the driver draws exactly as two
+    // triangles: false otherwise.
+    bool as_point_sprites(const Vertex* vertices, int32_t vertex_count, const uint16_t* indices,
+                          int32_t triangle_count, std::vector<PointSprite>& out) const;
+    void flush_point_sprites();
     Sampling sampling_of(const Vertex* vertices, int32_t vertex_count, const uint16_t* indices,
                          int32_t triangle_count, const Texture& texture) const;
     bool write_screenshot(const char* name, std::string& failure);
@@ -153,12 +169,16 @@ class Renderer {
     Program standard_;                                 // every ordinary draw
     Program dot3_;                                     // the built-in directional light
     Program plain_textured_, plain_colour_;            // draws the driver's samplers can do alone
+    Program point_sprite_;                             // plain_textured_ for square sprites
+    float largest_point_ = 1.0f;                       // the driver's largest point side
     GLuint samplers_[2][3] = {};                       // [bilinear][addressing]
     GLuint stream_vertices_ = 0, stream_indices_ = 0;  // given new contents at each draw
 
     // The open batch: triangles drawn with the same state, indices into its vertices.
     std::vector<Vertex> batch_vertices_;
     std::vector<uint16_t> batch_indices_;
+    std::vector<PointSprite> batch_points_;  // or these, drawn with point_sprite_
+    std::vector<PointSprite> draw_points_;   // one draw's quads as points
     const Program* batch_program_ = nullptr;
     GLuint batch_sampler_ = 0;  // 0: the program samples by itself
 

@@ -257,7 +257,7 @@ void Renderer::clear(uint32_t colour, uint32_t transparency) {
                  static_cast<float>(colour & 255u) / 255.0f, static_cast<float>(alpha) / 255.0f);
     glClearDepth(1.0);
     glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT | (target()->depth != 0 ? GL_DEPTH_BUFFER_BIT : 0));
     glDepthMask(depth_test_ ? GL_TRUE : GL_FALSE);
 }
 

@@ -273,23 +273,17 @@ bool Renderer::make_texture(Texture& texture, int32_t width, int32_t height, con
         return false;
     }
     if (render_target) {
-        glGenRenderbuffers(1, &texture.depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, texture.depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        // The depth buffer comes with the first draw that tests depth (see
+        // give_depth): without one the rasteriser shades faster.
         glGenFramebuffers(1, &texture.framebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, texture.framebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.id, 0);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                                  texture.depth);
         const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         if (complete) {
             glDisable(GL_SCISSOR_TEST);
             glClearColor(0, 0, 0, 0);
-            glClearDepth(1.0);
-            glDepthMask(GL_TRUE);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glClear(GL_COLOR_BUFFER_BIT);
             apply_scissor();
-            glDepthMask(depth_test_ ? GL_TRUE : GL_FALSE);
         }
         bind_target();
         if (!complete) {
@@ -298,6 +292,37 @@ bool Renderer::make_texture(Texture& texture, int32_t width, int32_t height, con
         }
     }
     return true;
+}
+
+// A target's depth buffer, made when a draw first tests depth on it, holds the
+// farthest depth everywhere: what it would hold had it been there from the start,
+// since only draws that test depth write it.
+void Renderer::give_depth(Texture& texture) {
+    if (texture.depth != 0 || texture.framebuffer == 0) return;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glGenRenderbuffers(1, &texture.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, texture.depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, texture.width, texture.height);
+    glBindFramebuffer(GL_FRAMEBUFFER, texture.framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, texture.depth);
+    if (glGetError() != GL_NO_ERROR ||
+        glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        // Drawn without depth rather than not at all.
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+        glDeleteRenderbuffers(1, &texture.depth);
+        texture.depth = 0;
+        log(MV_LEVEL_WARNING, "ri_gl: no depth buffer for a target; drawn without depth");
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+        glClearDepth(1.0);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glDepthMask(depth_test_ ? GL_TRUE : GL_FALSE);
+        apply_scissor();
+    }
+    const Texture* drawn = target_ != nullptr ? target_ : &screen_;
+    glBindFramebuffer(GL_FRAMEBUFFER, drawn->framebuffer);
 }
 
 void Renderer::destroy_texture(Texture& texture) {
@@ -411,7 +436,8 @@ bool Renderer::set_render_target(Bitmap* bitmap) {
 }
 
 void Renderer::bind_target() {
-    const Texture* drawn = target_ != nullptr ? target_ : &screen_;
+    Texture* drawn = target_ != nullptr ? target_ : &screen_;
+    if (depth_test_) give_depth(*drawn);
     glBindFramebuffer(GL_FRAMEBUFFER, drawn->framebuffer);
     glViewport(0, 0, drawn->width, drawn->height);
 }
@@ -524,6 +550,7 @@ void Renderer::set_depth_test(bool on) {
     flush();
     depth_test_ = on;
     if (gl_context_ == nullptr) return;
+    if (on && ready_) give_depth(*target());
     if (on) {
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);

@@ -19,8 +19,8 @@ struct SDL_Window;
 
 namespace mirvo::gl {
 
-// A texture; a render target also has a framebuffer with a depth buffer. The screen
-// is one of these too.
+// A texture; a render target also has a framebuffer, and a depth buffer once a draw
+// on it tests depth. The screen is one of these too.
 struct Texture {
     GLuint id = 0;
     int32_t width = 0, height = 0;
@@ -127,6 +127,7 @@ class Renderer {
     Texture* known_texture(void* handle) const;
     bool make_texture(Texture& texture, int32_t width, int32_t height, const void* pixels,
                       bool render_target, bool opaque = false);
+    void give_depth(Texture& texture);
     void destroy_texture(Texture& texture);
     void bind_target();
     void apply_scissor();

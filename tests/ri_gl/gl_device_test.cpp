@@ -1,6 +1,7 @@
 // ri_gl's device: its answers, a render target drawn on the screen, a reset to
 // another size that keeps textures and targets, buffers written again right after a
-// draw, triangles naming vertices past the count, and start-up without OpenGL.
+// draw, triangles naming vertices past the count, depth on targets chosen while the
+// test is on, and start-up without OpenGL.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -99,6 +100,42 @@ TEST(GlDevice, ResetToAnotherSizeKeepsTexturesAndTargets) {
     EXPECT_EQ(image.at(3, 3), 0xFF11AA33u) << "the target kept its pixels";
     EXPECT_EQ(image.at(47, 39), 0xFF000000u);
     paint.free(picture);
+    paint.free(target);
+}
+
+// Depth on a render target chosen while the test is already on, and on the screen
+// after it: a far square drawn after a near one stays hidden behind it on both.
+TEST(GlDevice, DepthIsTestedOnTargetsChosenWhileTheTestIsOn) {
+    SoftRenderer renderer(32, 24);
+    Painter paint(renderer);
+    auto square = [&](float x, float y, float z, uint32_t colour) {
+        Vertex corners[4] = {vertex(x, y, colour), vertex(x + 6, y, colour),
+                             vertex(x, y + 6, colour), vertex(x + 6, y + 6, colour)};
+        for (Vertex& v : corners) v.z = z;
+        paint.quad(corners);
+    };
+    Texture target;
+    target.bitmap.width = target.bitmap.pixel_width = 8;
+    target.bitmap.height = target.bitmap.pixel_height = 8;
+    renderer.ops().CreateRenderTarget(renderer.imp(), &target.bitmap);
+    paint.clear(0x000000);
+    renderer.ops().SetRenderState10(renderer.imp(), 1);
+    ASSERT_TRUE(renderer.ops().SetRenderTarget(renderer.imp(), &target.bitmap));
+    paint.clear(0x0000FF, 0);
+    square(0, 0, 0.3f, argb(255, 255, 0, 0));
+    square(1, 1, 0.8f, argb(255, 0, 255, 0));  // behind the red one
+    ASSERT_TRUE(renderer.ops().SetRenderTarget(renderer.imp(), nullptr));
+    square(20, 10, 0.3f, argb(255, 255, 0, 0));
+    square(21, 11, 0.8f, argb(255, 0, 255, 0));
+    renderer.ops().SetRenderState10(renderer.imp(), 0);
+    paint.bind(&target);
+    paint.quad(2, 2, 10, 10, argb(255, 255, 255, 255));
+    paint.bind(nullptr);
+    const Image image = renderer.frame();
+    EXPECT_EQ(image.at(5, 5), 0xFFFF0000u) << "the target's far square is hidden";
+    EXPECT_EQ(image.at(8, 8), 0xFF00FF00u) << "and shows past the near one";
+    EXPECT_EQ(image.at(23, 13), 0xFFFF0000u) << "the screen's far square is hidden";
+    EXPECT_EQ(image.at(26, 16), 0xFF00FF00u);
     paint.free(target);
 }
 

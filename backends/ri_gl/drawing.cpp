@@ -152,6 +152,7 @@ Renderer::Sampling Renderer::sampling_of(const Vertex* vertices, int32_t vertex_
 void Renderer::draw_line(const Vertex* from, const Vertex* to) {
     if (!ready_ || from == nullptr || to == nullptr) return;
     flush();
+    if (target_ == nullptr) take_screen(false);
     struct Placed {
         double x, y;
         float z;
@@ -251,6 +252,9 @@ void Renderer::draw_line(const Vertex* from, const Vertex* to) {
 void Renderer::clear(uint32_t colour, uint32_t transparency) {
     if (!ready_ || clip_x0_ >= clip_x1_ || clip_y0_ >= clip_y1_) return;
     flush();
+    if (target_ == nullptr)
+        take_screen(clip_x0_ == 0 && clip_y0_ == 0 && clip_x1_ == screen_.width &&
+                    clip_y1_ == screen_.height);
     const uint32_t alpha = target_ == nullptr ? 255u : 255u - std::min(transparency, 255u);
     glClearColor(static_cast<float>((colour >> 16) & 255u) / 255.0f,
                  static_cast<float>((colour >> 8) & 255u) / 255.0f,
@@ -266,6 +270,7 @@ void Renderer::draw_shaded(Bitmap* bitmap, const Vertex* corners) {
     flush();
     Texture* texture = known_texture(bitmap->hw.renderer_data);
     if (texture == nullptr || texture == target_) return;
+    if (target_ == nullptr) take_screen(false);
     const Program* program = &standard_;
     bool custom = false;
     if (shader_ != nullptr) {

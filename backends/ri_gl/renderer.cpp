@@ -147,6 +147,7 @@ bool Renderer::init(MirvoInterface* core, CoreContext* context, ParameterBlock* 
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     ready_ = true;
     target_ = nullptr;
+    carry_pending_ = false;
     reset_state();
     clear(0, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, presented_.framebuffer);
@@ -188,6 +189,7 @@ bool Renderer::reset(int32_t width, int32_t height, bool windowed) {
     if (window != nullptr && !mirvo::backend::set_window_mode(window, width, height, windowed))
         return false;
     // Only the screen changes; textures, targets, buffers and programs stay.
+    carry_pending_ = false;
     if (!make_texture(screen_, width, height, nullptr, true, true) ||
         !make_texture(presented_, width, height, nullptr, true, true))
         return false;
@@ -573,23 +575,47 @@ void Renderer::set_depth_range(float min_depth, float max_depth) {
 void Renderer::end_scene() {
     if (!ready_) return;
     flush();
-    // Keep the frame for screenshots, then show it (rows flipped: the window's run
-    // from the bottom), scaled to the window when their sizes differ.
+    take_screen(false);  // a frame that drew nothing on the screen shows the last one again
     glDisable(GL_SCISSOR_TEST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, screen_.framebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, presented_.framebuffer);
-    glBlitFramebuffer(0, 0, screen_.width, screen_.height, 0, 0, screen_.width, screen_.height,
-                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (screen_.depth != 0) {
+        // The screen keeps its depth buffer: its frame is copied for screenshots.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, screen_.framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, presented_.framebuffer);
+        glBlitFramebuffer(0, 0, screen_.width, screen_.height, 0, 0, screen_.width,
+                          screen_.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    } else {
+        // The frame becomes the one kept for screenshots and the other framebuffer
+        // the screen, which takes the frame's pixels only when the next frame draws
+        // without first clearing the whole screen (take_screen).
+        std::swap(screen_, presented_);
+        carry_pending_ = true;
+    }
+    // Shown with rows flipped (the window's run from the bottom), scaled to the
+    // window when their sizes differ.
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(window_, &width, &height);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, presented_.framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    const bool same = width == screen_.width && height == screen_.height;
-    glBlitFramebuffer(0, 0, screen_.width, screen_.height, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
-                      same ? GL_NEAREST : GL_LINEAR);
+    const bool same = width == presented_.width && height == presented_.height;
+    glBlitFramebuffer(0, 0, presented_.width, presented_.height, 0, height, width, 0,
+                      GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(window_);
     apply_scissor();
     bind_target();
     ++frames_;
+}
+
+void Renderer::take_screen(bool overwritten) {
+    if (!carry_pending_) return;
+    carry_pending_ = false;
+    if (overwritten) return;
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, presented_.framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, screen_.framebuffer);
+    glBlitFramebuffer(0, 0, presented_.width, presented_.height, 0, 0, screen_.width,
+                      screen_.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    apply_scissor();
+    bind_target();
 }
 
 }  // namespace mirvo::gl

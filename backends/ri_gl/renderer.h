@@ -130,6 +130,9 @@ class Renderer {
     void give_depth(Texture& texture);
     void destroy_texture(Texture& texture);
     void bind_target();
+    // Before the first change to the screen after a frame was shown: the shown
+    // frame's pixels onto the screen, unless the change overwrites all of them.
+    void take_screen(bool overwritten);
     void apply_scissor();
     void use_program(const Program& program, const Texture* texture, bool textured);
     // The open batch to the driver as one draw call (nothing when it is empty). Every
@@ -163,7 +166,8 @@ class Renderer {
     std::string gl_description_;
 
     Texture screen_;
-    Texture presented_;          // the last presented frame, for screenshots
+    Texture presented_;           // the last presented frame, for screenshots
+    bool carry_pending_ = false;  // the screen is still to take presented_'s pixels
     Texture* target_ = nullptr;  // null: the screen
     GLuint vertex_array_ = 0;
     GLuint linear_sampler_ = 0;

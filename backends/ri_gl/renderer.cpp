@@ -276,7 +276,7 @@ bool Renderer::make_texture(Texture& texture, int32_t width, int32_t height, con
     }
     if (render_target) {
         // The depth buffer comes with the first draw that tests depth (see
-        // give_depth): without one the rasteriser shades faster.
+        // give_depth), so frames that never test it neither clear nor carry one.
         glGenFramebuffers(1, &texture.framebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, texture.framebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.id, 0);

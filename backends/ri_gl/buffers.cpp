@@ -53,6 +53,12 @@ void Renderer::upload_vertices(const Vertex* vertices, size_t count) {
 }
 
 void Renderer::flush() {
+    if (target_ == nullptr && (!batch_points_.empty() || !batch_indices_.empty()))
+        take_screen(false);
+    if (!batch_points_.empty()) {
+        flush_point_sprites();
+        return;
+    }
     if (batch_indices_.empty()) {
         batch_vertices_.clear();
         return;

@@ -75,9 +75,21 @@ void Renderer::draw_indexed(void* vertex_handle, int32_t vertex_count, void* ind
             sampler = samplers_[sampling == Sampling::kBilinear ? 1 : 0][address_];
         }
     }
+    // Plain textured squares go as point sprites.
+    if (program == &plain_textured_ &&
+        as_point_sprites(vertex, vertex_count, index, triangle_count, draw_points_)) {
+        if ((!batch_indices_.empty() || !batch_points_.empty()) &&
+            (batch_program_ != &point_sprite_ || sampler != batch_sampler_ ||
+             batch_points_.size() + draw_points_.size() > 65536))
+            flush();
+        batch_program_ = &point_sprite_;
+        batch_sampler_ = sampler;
+        batch_points_.insert(batch_points_.end(), draw_points_.begin(), draw_points_.end());
+        return;
+    }
     // A batch holds at most 65,536 vertices (16-bit indices) and 2^20 indices (one
     // draw of the core's largest index buffer).
-    if (!batch_indices_.empty() &&
+    if ((!batch_indices_.empty() || !batch_points_.empty()) &&
         (program != batch_program_ || sampler != batch_sampler_ ||
          batch_vertices_.size() + static_cast<size_t>(vertex_count) > 65536 ||
          batch_indices_.size() + 3 * static_cast<size_t>(triangle_count) > (size_t{1} << 20)))
@@ -140,6 +152,7 @@ Renderer::Sampling Renderer::sampling_of(const Vertex* vertices, int32_t vertex_
 void Renderer::draw_line(const Vertex* from, const Vertex* to) {
     if (!ready_ || from == nullptr || to == nullptr) return;
     flush();
+    if (target_ == nullptr) take_screen(false);
     struct Placed {
         double x, y;
         float z;
@@ -239,13 +252,16 @@ void Renderer::draw_line(const Vertex* from, const Vertex* to) {
 void Renderer::clear(uint32_t colour, uint32_t transparency) {
     if (!ready_ || clip_x0_ >= clip_x1_ || clip_y0_ >= clip_y1_) return;
     flush();
+    if (target_ == nullptr)
+        take_screen(clip_x0_ == 0 && clip_y0_ == 0 && clip_x1_ == screen_.width &&
+                    clip_y1_ == screen_.height);
     const uint32_t alpha = target_ == nullptr ? 255u : 255u - std::min(transparency, 255u);
     glClearColor(static_cast<float>((colour >> 16) & 255u) / 255.0f,
                  static_cast<float>((colour >> 8) & 255u) / 255.0f,
                  static_cast<float>(colour & 255u) / 255.0f, static_cast<float>(alpha) / 255.0f);
     glClearDepth(1.0);
     glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT | (target()->depth != 0 ? GL_DEPTH_BUFFER_BIT : 0));
     glDepthMask(depth_test_ ? GL_TRUE : GL_FALSE);
 }
 
@@ -254,6 +270,7 @@ void Renderer::draw_shaded(Bitmap* bitmap, const Vertex* corners) {
     flush();
     Texture* texture = known_texture(bitmap->hw.renderer_data);
     if (texture == nullptr || texture == target_) return;
+    if (target_ == nullptr) take_screen(false);
     const Program* program = &standard_;
     bool custom = false;
     if (shader_ != nullptr) {

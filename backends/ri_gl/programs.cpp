@@ -111,6 +111,44 @@ void main() {
 }
 )";
 
+// Square sprites as points: the centre and side (x, y, z, side), the colour, the
+// texture coordinates at the top-left corner and their change across and down the
+// square, all the same over the point, so not interpolated. The point's own
+// coordinates (rows downwards, as on every target here) place the pixel in it.
+const char* const kPointSpriteVertex = R"(#version 330 core
+layout(location = 0) in vec4 mv_centre;
+layout(location = 1) in vec4 mv_colour;
+layout(location = 2) in vec2 mv_uv;
+layout(location = 3) in vec4 mv_axes;
+uniform vec4 mv_target;
+uniform vec2 mv_depth;
+flat out vec4 mv_v_colour;
+flat out vec2 mv_v_uv;
+flat out vec4 mv_v_axes;
+void main() {
+    vec2 pixel = mv_centre.xy + mv_target.xy;
+    float z = (mv_centre.z - mv_depth.x) / (mv_depth.y - mv_depth.x);
+    gl_Position = vec4(pixel.x / mv_target.z * 2.0 - 1.0, pixel.y / mv_target.w * 2.0 - 1.0,
+                       z * 2.0 - 1.0, 1.0);
+    gl_PointSize = mv_centre.w;
+    mv_v_colour = mv_colour;
+    mv_v_uv = mv_uv;
+    mv_v_axes = mv_axes;
+}
+)";
+
+const char* const kPointSpriteFragment = R"(#version 330 core
+flat in vec4 mv_v_colour;
+flat in vec2 mv_v_uv;
+flat in vec4 mv_v_axes;
+uniform sampler2D mv_texture0;
+out vec4 mv_out;
+void main() {
+    vec2 uv = mv_v_uv + gl_PointCoord.x * mv_v_axes.xy + gl_PointCoord.y * mv_v_axes.zw;
+    mv_out = texture(mv_texture0, uv) * mv_v_colour;
+}
+)";
+
 // The normal map's x and y turn with the bitmap: mv_axis is its x axis on the target.
 const char* const kDot3Fragment = R"(
 in vec4 mv_v_colour;
@@ -234,13 +272,19 @@ bool Renderer::make_programs() {
     }
     plain_textured_ = locate(textured);
     plain_colour_ = locate(colour);
+    const GLuint points = link(kPointSpriteVertex, kPointSpriteFragment, failure);
+    if (points == 0) {
+        log(MV_LEVEL_ERROR, "ri_gl: the point sprite program " + failure);
+        return false;
+    }
+    point_sprite_ = locate(points);
     return true;
 }
 
 void Renderer::release_programs() {
-    for (Program* p : {&standard_, &dot3_, &plain_textured_, &plain_colour_})
+    for (Program* p : {&standard_, &dot3_, &plain_textured_, &plain_colour_, &point_sprite_})
         if (p->id != 0) glDeleteProgram(p->id);
-    standard_ = dot3_ = plain_textured_ = plain_colour_ = Program{};
+    standard_ = dot3_ = plain_textured_ = plain_colour_ = point_sprite_ = Program{};
     std::lock_guard<std::mutex> lock(shaders_mutex_);
     for (auto& shader : shaders_) {
         if (shader->context == context_number_ && shader->program.id != 0)

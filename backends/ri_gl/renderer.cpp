@@ -134,6 +134,11 @@ bool Renderer::init(MirvoInterface* core, CoreContext* context, ParameterBlock* 
             glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, wrap);
             glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, wrap);
         }
+    GLfloat point_sides[2] = {1.0f, 1.0f};
+    glGetFloatv(GL_POINT_SIZE_RANGE, point_sides);
+    largest_point_ = std::min(point_sides[1], 256.0f);
+    // Point sprites' own coordinates run down the rows, as the targets' rows do.
+    glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
     glEnable(GL_DEPTH_CLAMP);  // depth is clamped to the range, never clipped
     glEnable(GL_SCISSOR_TEST);
     glDisable(GL_CULL_FACE);
@@ -142,6 +147,7 @@ bool Renderer::init(MirvoInterface* core, CoreContext* context, ParameterBlock* 
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     ready_ = true;
     target_ = nullptr;
+    carry_pending_ = false;
     reset_state();
     clear(0, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, presented_.framebuffer);
@@ -183,6 +189,7 @@ bool Renderer::reset(int32_t width, int32_t height, bool windowed) {
     if (window != nullptr && !mirvo::backend::set_window_mode(window, width, height, windowed))
         return false;
     // Only the screen changes; textures, targets, buffers and programs stay.
+    carry_pending_ = false;
     if (!make_texture(screen_, width, height, nullptr, true, true) ||
         !make_texture(presented_, width, height, nullptr, true, true))
         return false;
@@ -226,6 +233,7 @@ void Renderer::shutdown() {
     vertex_array_ = linear_sampler_ = stream_vertices_ = stream_indices_ = 0;
     batch_vertices_.clear();
     batch_indices_.clear();
+    batch_points_.clear();
     std::memset(samplers_, 0, sizeof samplers_);
     gl_context_ = nullptr;
     target_ = texture_ = texture1_ = nullptr;
@@ -267,23 +275,17 @@ bool Renderer::make_texture(Texture& texture, int32_t width, int32_t height, con
         return false;
     }
     if (render_target) {
-        glGenRenderbuffers(1, &texture.depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, texture.depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+        // The depth buffer comes with the first draw that tests depth (see
+        // give_depth), so frames that never test it neither clear nor carry one.
         glGenFramebuffers(1, &texture.framebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, texture.framebuffer);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture.id, 0);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
-                                  texture.depth);
         const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         if (complete) {
             glDisable(GL_SCISSOR_TEST);
             glClearColor(0, 0, 0, 0);
-            glClearDepth(1.0);
-            glDepthMask(GL_TRUE);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glClear(GL_COLOR_BUFFER_BIT);
             apply_scissor();
-            glDepthMask(depth_test_ ? GL_TRUE : GL_FALSE);
         }
         bind_target();
         if (!complete) {
@@ -292,6 +294,37 @@ bool Renderer::make_texture(Texture& texture, int32_t width, int32_t height, con
         }
     }
     return true;
+}
+
+// A target's depth buffer, made when a draw first tests depth on it, holds the
+// farthest depth everywhere: what it would hold had it been there from the start,
+// since only draws that test depth write it.
+void Renderer::give_depth(Texture& texture) {
+    if (texture.depth != 0 || texture.framebuffer == 0) return;
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glGenRenderbuffers(1, &texture.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, texture.depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, texture.width, texture.height);
+    glBindFramebuffer(GL_FRAMEBUFFER, texture.framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, texture.depth);
+    if (glGetError() != GL_NO_ERROR ||
+        glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        // Drawn without depth rather than not at all.
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+        glDeleteRenderbuffers(1, &texture.depth);
+        texture.depth = 0;
+        log(MV_LEVEL_WARNING, "ri_gl: no depth buffer for a target; drawn without depth");
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+        glClearDepth(1.0);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glDepthMask(depth_test_ ? GL_TRUE : GL_FALSE);
+        apply_scissor();
+    }
+    const Texture* drawn = target_ != nullptr ? target_ : &screen_;
+    glBindFramebuffer(GL_FRAMEBUFFER, drawn->framebuffer);
 }
 
 void Renderer::destroy_texture(Texture& texture) {
@@ -405,7 +438,8 @@ bool Renderer::set_render_target(Bitmap* bitmap) {
 }
 
 void Renderer::bind_target() {
-    const Texture* drawn = target_ != nullptr ? target_ : &screen_;
+    Texture* drawn = target_ != nullptr ? target_ : &screen_;
+    if (depth_test_) give_depth(*drawn);
     glBindFramebuffer(GL_FRAMEBUFFER, drawn->framebuffer);
     glViewport(0, 0, drawn->width, drawn->height);
 }
@@ -518,6 +552,7 @@ void Renderer::set_depth_test(bool on) {
     flush();
     depth_test_ = on;
     if (gl_context_ == nullptr) return;
+    if (on && ready_) give_depth(*target());
     if (on) {
         glEnable(GL_DEPTH_TEST);
         glDepthMask(GL_TRUE);
@@ -540,23 +575,47 @@ void Renderer::set_depth_range(float min_depth, float max_depth) {
 void Renderer::end_scene() {
     if (!ready_) return;
     flush();
-    // Keep the frame for screenshots, then show it (rows flipped: the window's run
-    // from the bottom), scaled to the window when their sizes differ.
+    take_screen(false);  // a frame that drew nothing on the screen shows the last one again
     glDisable(GL_SCISSOR_TEST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, screen_.framebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, presented_.framebuffer);
-    glBlitFramebuffer(0, 0, screen_.width, screen_.height, 0, 0, screen_.width, screen_.height,
-                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (screen_.depth != 0) {
+        // The screen keeps its depth buffer: its frame is copied for screenshots.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, screen_.framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, presented_.framebuffer);
+        glBlitFramebuffer(0, 0, screen_.width, screen_.height, 0, 0, screen_.width,
+                          screen_.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    } else {
+        // The frame becomes the one kept for screenshots and the other framebuffer
+        // the screen, which takes the frame's pixels only when the next frame draws
+        // without first clearing the whole screen (take_screen).
+        std::swap(screen_, presented_);
+        carry_pending_ = true;
+    }
+    // Shown with rows flipped (the window's run from the bottom), scaled to the
+    // window when their sizes differ.
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(window_, &width, &height);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, presented_.framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    const bool same = width == screen_.width && height == screen_.height;
-    glBlitFramebuffer(0, 0, screen_.width, screen_.height, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
-                      same ? GL_NEAREST : GL_LINEAR);
+    const bool same = width == presented_.width && height == presented_.height;
+    glBlitFramebuffer(0, 0, presented_.width, presented_.height, 0, height, width, 0,
+                      GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(window_);
     apply_scissor();
     bind_target();
     ++frames_;
+}
+
+void Renderer::take_screen(bool overwritten) {
+    if (!carry_pending_) return;
+    carry_pending_ = false;
+    if (overwritten) return;
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, presented_.framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, screen_.framebuffer);
+    glBlitFramebuffer(0, 0, presented_.width, presented_.height, 0, 0, screen_.width,
+                      screen_.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    apply_scissor();
+    bind_target();
 }
 
 }  // namespace mirvo::gl

@@ -19,8 +19,8 @@ struct SDL_Window;
 
 namespace mirvo::gl {
 
-// A texture; a render target also has a framebuffer with a depth buffer. The screen
-// is one of these too.
+// A texture; a render target also has a framebuffer, and a depth buffer once a draw
+// on it tests depth. The screen is one of these too.
 struct Texture {
     GLuint id = 0;
     int32_t width = 0, height = 0;
@@ -34,6 +34,16 @@ struct Texture {
 struct Buffer {
     GLenum kind = GL_ARRAY_BUFFER;
     std::vector<uint8_t> memory;
+};
+
+// A square sprite drawn as one point: its centre on the target (before the viewport's
+// origin is added), depth as the transform gives it, its side in pixels, its colour,
+// and the texture coordinates at its top-left corner and their change across its
+// whole width and down its whole height.
+struct PointSprite {
+    float x, y, z, size;
+    uint32_t colour;
+    float u, v, across_u, across_v, down_u, down_v;
 };
 
 // A compiled program and the places of the uniforms the renderer sets.
@@ -117,8 +127,12 @@ class Renderer {
     Texture* known_texture(void* handle) const;
     bool make_texture(Texture& texture, int32_t width, int32_t height, const void* pixels,
                       bool render_target, bool opaque = false);
+    void give_depth(Texture& texture);
     void destroy_texture(Texture& texture);
     void bind_target();
+    // Before the first change to the screen after a frame was shown: the shown
+    // frame's pixels onto the screen, unless the change overwrites all of them.
+    void take_screen(bool overwritten);
     void apply_scissor();
     void use_program(const Program& program, const Texture* texture, bool textured);
     // The open batch to the driver as one draw call (nothing when it is empty). Every
@@ -127,6 +141,12 @@ class Renderer {
     // Into the stream vertex buffer, laid out for the programs.
     void upload_vertices(const Vertex* vertices, size_t count);
     enum class Sampling { kNearest, kBilinear, kMixed };
+    // The quads of a draw (triangle pairs as the core writes them) as point sprites,
+    // when every one is an axis-aligned square the driver draws exactly as two
+    // triangles: false otherwise.
+    bool as_point_sprites(const Vertex* vertices, int32_t vertex_count, const uint16_t* indices,
+                          int32_t triangle_count, std::vector<PointSprite>& out) const;
+    void flush_point_sprites();
     Sampling sampling_of(const Vertex* vertices, int32_t vertex_count, const uint16_t* indices,
                          int32_t triangle_count, const Texture& texture) const;
     bool write_screenshot(const char* name, std::string& failure);
@@ -146,19 +166,24 @@ class Renderer {
     std::string gl_description_;
 
     Texture screen_;
-    Texture presented_;          // the last presented frame, for screenshots
+    Texture presented_;           // the last presented frame, for screenshots
+    bool carry_pending_ = false;  // the screen is still to take presented_'s pixels
     Texture* target_ = nullptr;  // null: the screen
     GLuint vertex_array_ = 0;
     GLuint linear_sampler_ = 0;
     Program standard_;                                 // every ordinary draw
     Program dot3_;                                     // the built-in directional light
     Program plain_textured_, plain_colour_;            // draws the driver's samplers can do alone
+    Program point_sprite_;                             // plain_textured_ for square sprites
+    float largest_point_ = 1.0f;                       // the driver's largest point side
     GLuint samplers_[2][3] = {};                       // [bilinear][addressing]
     GLuint stream_vertices_ = 0, stream_indices_ = 0;  // given new contents at each draw
 
     // The open batch: triangles drawn with the same state, indices into its vertices.
     std::vector<Vertex> batch_vertices_;
     std::vector<uint16_t> batch_indices_;
+    std::vector<PointSprite> batch_points_;  // or these, drawn with point_sprite_
+    std::vector<PointSprite> draw_points_;   // one draw's quads as points
     const Program* batch_program_ = nullptr;
     GLuint batch_sampler_ = 0;  // 0: the program samples by itself
 

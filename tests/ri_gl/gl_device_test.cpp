@@ -1,6 +1,8 @@
 // ri_gl's device: its answers, a render target drawn on the screen, a reset to
 // another size that keeps textures and targets, buffers written again right after a
-// draw, triangles naming vertices past the count, and start-up without OpenGL.
+// draw, triangles naming vertices past the count, depth on targets chosen while the
+// test is on, the screen's pixels kept from frame to frame, screenshots taken during
+// a frame, and start-up without OpenGL.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -100,6 +102,95 @@ TEST(GlDevice, ResetToAnotherSizeKeepsTexturesAndTargets) {
     EXPECT_EQ(image.at(47, 39), 0xFF000000u);
     paint.free(picture);
     paint.free(target);
+}
+
+// Depth on a render target chosen while the test is already on, and on the screen
+// after it: a far square drawn after a near one stays hidden behind it on both.
+TEST(GlDevice, DepthIsTestedOnTargetsChosenWhileTheTestIsOn) {
+    SoftRenderer renderer(32, 24);
+    Painter paint(renderer);
+    auto square = [&](float x, float y, float z, uint32_t colour) {
+        Vertex corners[4] = {vertex(x, y, colour), vertex(x + 6, y, colour),
+                             vertex(x, y + 6, colour), vertex(x + 6, y + 6, colour)};
+        for (Vertex& v : corners) v.z = z;
+        paint.quad(corners);
+    };
+    Texture target;
+    target.bitmap.width = target.bitmap.pixel_width = 8;
+    target.bitmap.height = target.bitmap.pixel_height = 8;
+    renderer.ops().CreateRenderTarget(renderer.imp(), &target.bitmap);
+    paint.clear(0x000000);
+    renderer.ops().SetRenderState10(renderer.imp(), 1);
+    ASSERT_TRUE(renderer.ops().SetRenderTarget(renderer.imp(), &target.bitmap));
+    paint.clear(0x0000FF, 0);
+    square(0, 0, 0.3f, argb(255, 255, 0, 0));
+    square(1, 1, 0.8f, argb(255, 0, 255, 0));  // behind the red one
+    ASSERT_TRUE(renderer.ops().SetRenderTarget(renderer.imp(), nullptr));
+    square(20, 10, 0.3f, argb(255, 255, 0, 0));
+    square(21, 11, 0.8f, argb(255, 0, 255, 0));
+    renderer.ops().SetRenderState10(renderer.imp(), 0);
+    paint.bind(&target);
+    paint.quad(2, 2, 10, 10, argb(255, 255, 255, 255));
+    paint.bind(nullptr);
+    const Image image = renderer.frame();
+    EXPECT_EQ(image.at(5, 5), 0xFFFF0000u) << "the target's far square is hidden";
+    EXPECT_EQ(image.at(8, 8), 0xFF00FF00u) << "and shows past the near one";
+    EXPECT_EQ(image.at(23, 13), 0xFFFF0000u) << "the screen's far square is hidden";
+    EXPECT_EQ(image.at(26, 16), 0xFF00FF00u);
+    paint.free(target);
+}
+
+// The screen keeps its pixels from frame to frame: a frame that draws without a
+// clear, or clears only a part, or draws nothing, starts from the one before.
+TEST(GlDevice, EachFrameStartsFromTheLastOnesPixels) {
+    SoftRenderer renderer(32, 24);
+    Painter paint(renderer);
+    const uint32_t red = 0xFFFF0000u, blue = 0xFF0000FFu, green = 0xFF00FF00u;
+    paint.clear(0xFF0000);
+    paint.quad(2, 2, 8, 8, blue);
+    const Image first = renderer.frame();
+    ASSERT_EQ(first.width, 32);
+    EXPECT_EQ(first.at(4, 4), blue);
+
+    paint.quad(12, 2, 18, 8, green);
+    const Image second = renderer.frame();
+    EXPECT_EQ(second.at(4, 4), blue) << "drawn over the last frame";
+    EXPECT_EQ(second.at(14, 4), green);
+    EXPECT_EQ(second.at(30, 20), red);
+
+    const Image third = renderer.frame();
+    EXPECT_TRUE(third == second) << "a frame that draws nothing shows the last one";
+
+    ASSERT_TRUE(renderer.ops().SetViewport(renderer.imp(), 0, 0, 10, 10));
+    paint.clear(0x000000);
+    renderer.ops().ResetViewport(renderer.imp());
+    const Image fourth = renderer.frame();
+    EXPECT_EQ(fourth.at(4, 4), 0xFF000000u);
+    EXPECT_EQ(fourth.at(14, 4), green) << "outside a partial clear the last frame stays";
+    EXPECT_EQ(fourth.at(30, 20), red);
+
+    paint.clear(0x00FF00);
+    const Image fifth = renderer.frame();
+    EXPECT_EQ(fifth.at(4, 4), green);
+    EXPECT_EQ(fifth.at(30, 20), green);
+}
+
+// A screenshot taken halfway through a frame is the frame shown last.
+TEST(GlDevice, AScreenshotDuringAFrameIsTheLastPresentedFrame) {
+    SoftRenderer renderer(32, 24);
+    Painter paint(renderer);
+    paint.clear(0x204060);
+    paint.quad(2, 2, 8, 8, 0xFFFFFF00u);
+    const Image shown = renderer.frame();
+    paint.clear(0xFFFFFF);
+    paint.quad(10, 10, 20, 20, 0xFF0000FFu);
+    const char* result = renderer.command("Screenshot", "user://frames/during.png");
+    ASSERT_NE(result, nullptr);
+    const Image during = read_png(renderer.core().folder() / "user/frames/during.png");
+    EXPECT_TRUE(during == shown);
+    const Image next = renderer.frame();
+    EXPECT_EQ(next.at(15, 15), 0xFF0000FFu);
+    EXPECT_EQ(next.at(4, 4), 0xFFFFFFFFu);
 }
 
 // The core rebuilds the window when a reset fails; a reset on another window is

@@ -1,7 +1,9 @@
 // The whole frame as a game sees it: the real mirvo executable, headless on
 // ri_soft (SDL's offscreen video driver), unpaced at 1280x720, runs the benchmark
 // program (frame_prog.c) for each scene, and beside it SDL2's software renderer
-// draws the same scene into an SDL window surface and presents it. The two take
+// draws the same scene into an SDL window surface and presents it (sprites by
+// SDL_RenderCopy of one texture; text by SDL_RenderCopy of each glyph's texture,
+// rendered once by SDL2_ttf from the same outline font and cropped to its pixels). The two take
 // turns scene by scene for a few rounds in one invocation; the table gives the
 // median and 99th-percentile frame times and the ratios SDL over mirvo, and the
 // median processor time a frame (all threads of the process), which a busy shared
@@ -10,6 +12,8 @@
 // --scenes=a,b,... (default all), --game=DIR another runnable folder of the
 // benchmark program (for example one kept from an earlier build, to compare).
 #include <SDL.h>
+#include <SDL_ttf.h>
+#include <png.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -36,21 +40,38 @@ struct Options {
     int frames = 120;
     int rounds = 3;
     std::string game = FRAME_BENCH_GAME;
-    std::vector<std::string> scenes = {"empty", "rects", "lines", "meshes"};
-};
-
-// Scenes a game draws that cannot be drawn yet; listed so the table says so.
-const char* const kSkipped[][2] = {
-    {"sprites", "10,000 textured 32x32 sprites: needs bitmaps loaded by the core"},
-    {"text", "a screen of text: needs the font manager"},
+    std::vector<std::string> scenes = {"empty", "rects", "sprites", "lines", "meshes", "text"};
 };
 
 const std::map<std::string, std::string> kLabels = {
     {"empty", "empty frame (clear and present)"},
     {"rects", "10,000 alpha-blended 32x32 FillRect"},
+    {"sprites", "10,000 alpha-blended 32x32 sprites"},
     {"lines", "5,000 lines up to 100 px"},
     {"meshes", "100 DrawTriangles meshes, 200 triangles each"},
+    {"text", "40 lines of 80 characters, DejaVu Sans 16 px"},
 };
+
+// Writes the sprite into the game folder as the PNG the benchmark program loads.
+bool write_sprite(const std::string& game) {
+    std::vector<uint32_t> pixels(SPRITE_SIZE * SPRITE_SIZE);
+    frame_make_sprite(pixels.data());
+    std::vector<uint8_t> rgba;
+    for (uint32_t p : pixels)
+        for (int shift : {16, 8, 0, 24}) rgba.push_back(static_cast<uint8_t>(p >> shift));
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = SPRITE_SIZE;
+    image.height = SPRITE_SIZE;
+    image.format = PNG_FORMAT_RGBA;
+    const std::string path = game + "/" + SPRITE_FILE;
+    fs::create_directories(fs::path(path).parent_path());
+    if (png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr) == 0) {
+        std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), image.message);
+        return false;
+    }
+    return true;
+}
 
 double quantile(std::vector<double> values, double q) {
     if (values.empty()) return 0;
@@ -115,10 +136,18 @@ class SdlPeer {
         frame_make_lines(lines_.data());
         frame_make_meshes(meshes_.data(), indices_.data());
         for (uint16_t index : indices_) int_indices_.push_back(index);
-        return true;
+        text_.resize(TEXT_ROWS * (TEXT_COLUMNS + 1));
+        frame_make_text(text_.data());
+        std::vector<uint32_t> pixels(SPRITE_SIZE * SPRITE_SIZE);
+        frame_make_sprite(pixels.data());
+        sprite_ = texture_from(pixels.data(), SPRITE_SIZE, SPRITE_SIZE);
+        return sprite_ != nullptr && load_glyphs();
     }
 
     void stop() {
+        for (Glyph& glyph : glyphs_)
+            if (glyph.texture != nullptr) SDL_DestroyTexture(glyph.texture);
+        if (sprite_ != nullptr) SDL_DestroyTexture(sprite_);
         if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
         if (window_ != nullptr) SDL_DestroyWindow(window_);
         renderer_ = nullptr;
@@ -145,6 +174,65 @@ class SdlPeer {
     }
 
   private:
+    // A glyph as a game on SDL keeps it: its pixels in a texture, cropped to where it
+    // has any, with its offset from the pen and its advance.
+    struct Glyph {
+        SDL_Texture* texture = nullptr;
+        SDL_Rect box{};  // from the pen at the line's top
+        int advance = 0;
+    };
+
+    SDL_Texture* texture_from(const uint32_t* pixels, int width, int height) {
+        SDL_Texture* texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                                 SDL_TEXTUREACCESS_STATIC, width, height);
+        if (texture == nullptr) return nullptr;
+        SDL_UpdateTexture(texture, nullptr, pixels, width * 4);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        return texture;
+    }
+
+    bool load_glyphs() {
+        if (TTF_Init() != 0) return false;
+        TTF_Font* font = TTF_OpenFont(FRAME_BENCH_FONT, TEXT_FONT_PIXELS);
+        if (font == nullptr) return false;
+        const SDL_Color white = {255, 255, 255, 255};
+        for (int c = 32; c < 127; ++c) {
+            Glyph& glyph = glyphs_[c];
+            int min_x, max_x, min_y, max_y;
+            TTF_GlyphMetrics(font, static_cast<Uint16>(c), &min_x, &max_x, &min_y, &max_y,
+                             &glyph.advance);
+            SDL_Surface* rendered = TTF_RenderGlyph_Blended(font, static_cast<Uint16>(c), white);
+            if (rendered == nullptr) continue;
+            SDL_Surface* surface = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
+            SDL_FreeSurface(rendered);
+            if (surface == nullptr) continue;
+            // The box of the pixels that are not clear.
+            int left = surface->w, top = surface->h, right = -1, bottom = -1;
+            for (int y = 0; y < surface->h; ++y) {
+                const auto* row = reinterpret_cast<const uint32_t*>(
+                    static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch);
+                for (int x = 0; x < surface->w; ++x)
+                    if ((row[x] >> 24) != 0) {
+                        left = std::min(left, x), right = std::max(right, x);
+                        top = std::min(top, y), bottom = std::max(bottom, y);
+                    }
+            }
+            if (right >= left) {
+                std::vector<uint32_t> box;
+                for (int y = top; y <= bottom; ++y)
+                    for (int x = left; x <= right; ++x)
+                        box.push_back(reinterpret_cast<const uint32_t*>(
+                            static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch)[x]);
+                glyph.box = {left, top, right - left + 1, bottom - top + 1};
+                glyph.texture = texture_from(box.data(), glyph.box.w, glyph.box.h);
+            }
+            SDL_FreeSurface(surface);
+        }
+        TTF_CloseFont(font);
+        TTF_Quit();
+        return true;
+    }
+
     static double cpu_ms() {
         timespec t{};
         clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -165,6 +253,28 @@ class SdlPeer {
                                        r.colour & 255, RECT_ALPHA);
                 const SDL_Rect rect{r.x, r.y, RECT_SIZE, RECT_SIZE};
                 SDL_RenderFillRect(renderer_, &rect);
+            }
+        } else if (scene == "sprites") {
+            for (int i = 0; i < SPRITE_COUNT; ++i) {
+                const SDL_Rect rect{rects_[i].x, rects_[i].y, SPRITE_SIZE, SPRITE_SIZE};
+                SDL_RenderCopy(renderer_, sprite_, nullptr, &rect);
+            }
+        } else if (scene == "text") {
+            for (int row = 0; row < TEXT_ROWS; ++row) {
+                const uint32_t colour = frame_palette[row % 8];
+                const char* line = text_.data() + row * (TEXT_COLUMNS + 1);
+                int pen = 0;
+                for (const char* c = line; *c != 0; ++c) {
+                    const Glyph& glyph = glyphs_[static_cast<unsigned char>(*c) & 127];
+                    if (glyph.texture != nullptr) {
+                        SDL_SetTextureColorMod(glyph.texture, (colour >> 16) & 255,
+                                               (colour >> 8) & 255, colour & 255);
+                        const SDL_Rect rect{pen + glyph.box.x, row * TEXT_LINE_STEP + glyph.box.y,
+                                            glyph.box.w, glyph.box.h};
+                        SDL_RenderCopy(renderer_, glyph.texture, nullptr, &rect);
+                    }
+                    pen += glyph.advance;
+                }
             }
         } else if (scene == "lines") {
             for (const FrameLine& l : lines_) {
@@ -198,6 +308,9 @@ class SdlPeer {
     std::vector<FrameMesh> meshes_;
     std::vector<uint16_t> indices_;
     std::vector<int> int_indices_;
+    std::vector<char> text_;
+    SDL_Texture* sprite_ = nullptr;
+    Glyph glyphs_[128];
 };
 
 Options read_options(int argc, char** argv) {
@@ -235,6 +348,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "SDL: %s\n", SDL_GetError());
         return 1;
     }
+    if (!write_sprite(options.game)) return 1;
     SdlPeer peer;
     if (!peer.start()) {
         std::fprintf(stderr, "cannot start SDL's software renderer: %s\n", SDL_GetError());
@@ -271,7 +385,6 @@ int main(int argc, char** argv) {
                     kLabels.at(scene).c_str(), m50, m99, s50, s99, m50 > 0 ? s50 / m50 : 0.0,
                     m99 > 0 ? s99 / m99 : 0.0, mc, sc, mc > 0 ? sc / mc : 0.0);
     }
-    for (const auto& skipped : kSkipped) std::printf("%-46s skipped: %s\n", skipped[0], skipped[1]);
     std::printf(
         "ratios: SDL's time over mirvo's (higher is faster for mirvo); cpu: median "
         "processor time a frame of the whole process, all threads\n");

@@ -4,7 +4,7 @@
    time and the processor time of the whole process (all its threads), in
    microseconds. Command line:
    "<scene> <warm-up frames> <timed frames> <result file>", scene one of empty,
-   rects, lines, meshes. Built only against the public headers. */
+   rects, sprites, lines, meshes, text. Built only against the public headers. */
 #define _POSIX_C_SOURCE 199309L
 #include <stdio.h>
 #include <stdlib.h>
@@ -30,6 +30,9 @@ static FrameLine lines[LINE_COUNT];
 static FrameMesh meshes[MESH_COUNT];
 static uint16_t mesh_indices[MESH_INDICES];
 static Vertex mesh_vertices[MESH_VERTICES];
+static Bitmap* sprite;
+static Font* font;
+static char text[TEXT_ROWS * (TEXT_COLUMNS + 1)];
 
 static double clock_us(clockid_t clock) {
     struct timespec t;
@@ -51,6 +54,20 @@ static void draw_rects(void) {
     for (i = 0; i < RECT_COUNT; ++i) {
         set_colour(rects[i].colour);
         mv->FillRect((float)rects[i].x, (float)rects[i].y, RECT_SIZE, RECT_SIZE);
+    }
+}
+
+static void draw_sprites(void) {
+    int i;
+    for (i = 0; i < SPRITE_COUNT; ++i) mv->DrawBitmap(sprite, (float)rects[i].x, (float)rects[i].y);
+}
+
+static void draw_text(void) {
+    int row;
+    mv->SetTextWrapWidth(0); /* every line one line */
+    for (row = 0; row < TEXT_ROWS; ++row) {
+        set_colour(frame_palette[row % 8]);
+        mv->DrawText(font, 0.0f, (float)(row * TEXT_LINE_STEP), "%s", text + row * (TEXT_COLUMNS + 1));
     }
 }
 
@@ -108,6 +125,21 @@ static bool8 frame_init(void) {
     frame_make_rects(rects);
     frame_make_lines(lines);
     frame_make_meshes(meshes, mesh_indices);
+    frame_make_text(text);
+    if (strcmp(scene, "sprites") == 0) {
+        sprite = mv->GetBitmap(SPRITE_FILE);
+        if (sprite == NULL || sprite->width != SPRITE_SIZE) {
+            fprintf(stderr, "frame bench: cannot load %s\n", SPRITE_FILE);
+            return 0;
+        }
+    }
+    if (strcmp(scene, "text") == 0) {
+        font = mv->GetFont(TEXT_FONT_FILE);
+        if (font == NULL || font->glyph_count == 0) {
+            fprintf(stderr, "frame bench: cannot load %s\n", TEXT_FONT_FILE);
+            return 0;
+        }
+    }
     return 1;
 }
 
@@ -135,13 +167,19 @@ static void frame_render(float seconds) {
     mv->Clear(FRAME_CLEAR_COLOUR, 0, 0);
     if (strcmp(scene, "rects") == 0)
         draw_rects();
+    else if (strcmp(scene, "sprites") == 0)
+        draw_sprites();
     else if (strcmp(scene, "lines") == 0)
         draw_lines();
     else if (strcmp(scene, "meshes") == 0)
         draw_meshes();
+    else if (strcmp(scene, "text") == 0)
+        draw_text();
 }
 
 static void frame_exit(void) {
+    if (sprite != NULL) mv->ReleaseBitmap(sprite);
+    if (font != NULL) mv->ReleaseFont(font);
     free(frame_times);
     free(frame_cpu);
 }

@@ -1,6 +1,6 @@
 /* The scenes of the whole-frame benchmark, generated the same way by the benchmark
    program (C, run by mirvo) and by the SDL peer (C++), so that both draw exactly the
-   same rectangles, lines and meshes at 1280x720. */
+   same rectangles, sprites, lines, meshes and text at 1280x720. */
 #ifndef MIRVO_FRAME_SCENES_H
 #define MIRVO_FRAME_SCENES_H
 
@@ -21,6 +21,14 @@
 #define MESH_CELL 12  /* pixels */
 #define MESH_VERTICES ((MESH_CELLS + 1) * (MESH_CELLS + 1))
 #define MESH_INDICES (MESH_CELLS * MESH_CELLS * 6)
+#define SPRITE_COUNT 10000 /* drawn at the rectangles' places */
+#define SPRITE_SIZE 32
+#define SPRITE_FILE "data/sprite.png" /* in the game folder, written by the benchmark */
+#define TEXT_FONT_FILE "data/text.mft" /* DejaVu Sans, 16 pixels, bytes 0 to 255 */
+#define TEXT_FONT_PIXELS 16
+#define TEXT_ROWS 40
+#define TEXT_COLUMNS 80
+#define TEXT_LINE_STEP 18 /* pixels from one line's top to the next */
 
 /* Eight colours, 0xRRGGBB. */
 static const uint32_t frame_palette[8] = {0xE04030u, 0x30C060u, 0x3070E0u, 0xE0C030u,
@@ -110,6 +118,46 @@ static inline void frame_make_meshes(FrameMesh* meshes, uint16_t* indices) {
             indices[k++] = d;
             indices[k++] = c;
         }
+}
+
+/* The sprite: a round glow, 0xAARRGGBB, clear at the corners and half transparent
+   over most of its area, so that nearly every pixel blends. */
+static inline void frame_make_sprite(uint32_t* pixels) {
+    int x, y;
+    for (y = 0; y < SPRITE_SIZE; ++y)
+        for (x = 0; x < SPRITE_SIZE; ++x) {
+            const int dx = 2 * x + 1 - SPRITE_SIZE, dy = 2 * y + 1 - SPRITE_SIZE;
+            const int d2 = dx * dx + dy * dy, r2 = SPRITE_SIZE * SPRITE_SIZE;
+            const uint32_t alpha = d2 >= r2 ? 0u : (uint32_t)(255 * (r2 - d2) / r2);
+            pixels[y * SPRITE_SIZE + x] =
+                alpha << 24 | (uint32_t)(0xFF - 2 * y) << 16 | (uint32_t)(0x80 + 2 * x) << 8 | 0x40u;
+        }
+}
+
+/* The text: TEXT_ROWS lines of exactly TEXT_COLUMNS characters of words, line by line
+   into `text` (TEXT_ROWS x (TEXT_COLUMNS + 1) bytes, each line ended by a zero). */
+static inline void frame_make_text(char* text) {
+    static const char* const words[] = {"engine", "text", "quad", "glyph", "frame", "batch",
+                                        "font", "layout", "line", "wrap", "sample", "Mirvo"};
+    FrameRandom r = {314u};
+    int row;
+    for (row = 0; row < TEXT_ROWS; ++row) {
+        char* line = text + row * (TEXT_COLUMNS + 1);
+        int length = 0;
+        while (length < TEXT_COLUMNS) {
+            const char* word = words[frame_random(&r, 12)];
+            int n = (int)strlen(word);
+            if (length + n + 1 > TEXT_COLUMNS) { /* fill the rest with letters */
+                memset(line + length, 'x', (size_t)(TEXT_COLUMNS - length));
+                length = TEXT_COLUMNS;
+                break;
+            }
+            memcpy(line + length, word, (size_t)n);
+            line[length + n] = ' ';
+            length += n + 1;
+        }
+        line[TEXT_COLUMNS] = 0;
+    }
 }
 
 #endif

@@ -80,18 +80,16 @@ DecodedText decode_text(const Font* font, const uint8_t* text, int32_t length,
             const int32_t at = count;
             code_points[count] = c;
             glyphs[count++] = nullptr;
-            if (c == kBar) {  // "||": one bar, drawn with the first bar's glyph
+            if (c == kBar) {  // "||": one bar (both have its glyph)
+                glyphs[at] = glyph;
                 if (glyph != nullptr) advances += static_cast<uint16_t>(glyph->advance);
                 else missing = true;
                 continue;
             }
             TagSpan& tag = tags[tag_count++];
             tag = TagSpan{at, at, at, TagKind::kColour};
-            if (c == '\n') {  // it cuts an empty tag and stays
-                glyph = finder.find(c);
-                glyphs[at] = glyph;
-                if (glyph != nullptr) advances += static_cast<uint16_t>(glyph->advance);
-                else missing = true;
+            if (c == '\n') {  // it cuts an empty tag and stays, ending the line
+                glyphs[at] = finder.find(c);
                 continue;
             }
             if (c == 'i' || c == 'I') tag.kind = TagKind::kImage;
@@ -112,11 +110,8 @@ DecodedText decode_text(const Font* font, const uint8_t* text, int32_t length,
                 }
                 if (c == '\n') {
                     tag.last = tag.next = k;
-                    glyph = finder.find(c);
-                    glyphs[k] = glyph;
-                    if (glyph != nullptr) advances += static_cast<uint16_t>(glyph->advance);
-                    else missing = true;
-                        cut = false;
+                    glyphs[k] = finder.find(c);
+                    cut = false;
                     break;
                 }
             }
@@ -124,7 +119,7 @@ DecodedText decode_text(const Font* font, const uint8_t* text, int32_t length,
             continue;
         }
         if (glyph != nullptr) advances += static_cast<uint16_t>(glyph->advance);
-        else missing = true;
+        else if (c != '\n') missing = true;  // a line feed ends its line, undrawn
     }
     out.count = count;
     out.tag_count = tag_count;

@@ -23,8 +23,8 @@ struct DecodedText {
 };
 
 // `code_points` and `glyphs` have room for `length` entries, `tags` for
-// length / 2 + 1. Characters inside tags and the second bar of "||" get no glyph
-// (the layout and drawing never look at them); each tag goes to `tags` in order.
+// length / 2 + 1. Characters inside tags get no glyph (the layout and drawing never
+// look at them); each tag goes to `tags` in order.
 DecodedText decode_text(const Font* font, const uint8_t* text, int32_t length,
                         uint32_t* code_points, const Glyph** glyphs, TagSpan* tags);
 

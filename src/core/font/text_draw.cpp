@@ -259,7 +259,8 @@ float DrawText(Font* font, float x, float y, const char* format, ...) {
         return top - std::trunc(block * 0.5f);
     };
     // Upright left-aligned text that the wrap limit cannot break goes the short way.
-    const bool unwrapped_form = !drawer.place.transformed && (state.alignment & 9) == 0;
+    const bool unwrapped_form =
+        !drawer.place.transformed && (state.alignment & 9) == 0 && unwrapped_drawing();
     int32_t count = 0;
     if (font->utf8) {
         const DecodedText decoded =

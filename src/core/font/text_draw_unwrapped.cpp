@@ -21,6 +21,8 @@ namespace mirvo::font {
 
 namespace {
 
+bool g_unwrapped_drawing = true;
+
 inline void apply_colour_tag(const uint32_t* text, const TagSpan& tag) {
     if (tag.first < tag.last) apply_markup_colour(read_colour(text, tag.first, tag.last));
 }
@@ -70,6 +72,13 @@ bool walk_single_byte(const uint8_t* text, int32_t length, TagSpan* tags, Add ad
 }
 
 }  // namespace
+
+void set_unwrapped_drawing(bool enabled) {
+    g_unwrapped_drawing = enabled;
+}
+bool unwrapped_drawing() {
+    return g_unwrapped_drawing;
+}
 
 bool single_byte_fits_unwrapped(const uint8_t* text, int32_t length, const Font* font,
                                 int32_t limit, TagSpan* tags) {

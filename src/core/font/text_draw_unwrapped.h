@@ -12,6 +12,11 @@
 
 namespace mirvo::font {
 
+// DrawText takes this way wherever it can; switched off, it always lays text out
+// the general way (tests compare the two).
+void set_unwrapped_drawing(bool enabled);
+bool unwrapped_drawing();
+
 // Where the lines go: the first line's pen at (x, top), line i at top + i x step.
 struct LinePlacement {
     float x;

@@ -19,13 +19,13 @@ namespace {
 
 const std::vector<std::string> kBytePieces = {
     "ab", "W", " ", "  ", "\t", "\r", "\n", "\n\n", "VA", "To", "||", "|ff0000|", "|#00ff0080|",
-    "|80|", "|zz|", "|ff00\n", "|", "|\n", "50||50", "\xe9\x01", "x y", "|12345678|"};
+    "|80|", "|zz|", "|ff00\n", "|", "|\n", "50||50", "\xe9\x01", "x y", "|12345678|", "QR", "RR"};
 
 const std::vector<std::string> kUtf8Pieces = {
     "ab", "x", " ", "  ", "\n", "\n\n", "||", "|ff0000|", "|#0000ff80|", "|ff00\n", "|", "|\n",
     "\u00e4\u00f6", "\u03b1\u03a9", "\u20ac", "\u4e2d", "\U0001F600", "\u3002", "a.b",
     "\xc1\xbc",  // an overlong bar
-    "\xc1\xbc\xc1\xbc", "|\xc1\xbc", "word ", "|f\u00e4|"};
+    "\xc1\xbc\xc1\xbc", "|\xc1\xbc", "word ", "|f\u00e4|", "QR", "RR"};
 
 // Pieces that take the general way in any text: a missing glyph, a stray
 // continuation byte, a sequence cut by the end.
@@ -47,6 +47,16 @@ std::vector<std::string> texts(const std::vector<std::string>& pieces, unsigned 
     return out;
 }
 
+// 'Q' has an image but no texture (it is not drawn); 'R' has a texture of its own.
+char g_other_texture = 0;
+void give_q_and_r_their_textures(TextFont& font) {
+    for (int32_t i = 0; i < font.glyph_count; ++i) {
+        Glyph& glyph = font.glyphs[i];
+        if (glyph.id == 'Q') glyph.image.hw.renderer_data = nullptr;
+        if (glyph.id == 'R') glyph.image.hw.renderer_data = &g_other_texture;
+    }
+}
+
 struct Drawn {
     std::vector<std::vector<Vertex>> vertices;
     std::vector<std::string> calls;
@@ -54,8 +64,10 @@ struct Drawn {
     std::vector<std::string> popups;
 };
 
-// Draws every text in every setting, the one-pass way allowed or not.
-Drawn draw_all(bool one_pass, const std::vector<std::string>& byte_texts,
+// Draws every text in every setting, the one-pass way allowed or not. In developer
+// mode missing glyphs are reported; outside it quads are copied straight into the
+// batch.
+Drawn draw_all(bool one_pass, bool developer, const std::vector<std::string>& byte_texts,
                const std::vector<std::string>& utf8_texts) {
     struct Setting {
         int32_t alignment;
@@ -67,17 +79,29 @@ Drawn draw_all(bool one_pass, const std::vector<std::string>& byte_texts,
     std::unique_ptr<TextFont> utf8{TextFont::utf8_font()};
     bytes->name = strdup("bytes");
     utf8->name = strdup("utf8");
+    give_q_and_r_their_textures(*bytes);
+    give_q_and_r_their_textures(*utf8);
     run.renderer.texture_names[&TextFont::texture_token] = "font";
+    run.renderer.texture_names[&g_other_texture] = "other";
     Drawn out;
     font::set_unwrapped_drawing(one_pass);
     run.draw([&](MirvoInterface& mv) {
+        run.harness.program()->developer_mode = developer;
+        render::refresh_developer_mode();
         for (const Setting& s : settings) {
             mv.SetTextAlignment(s.alignment);
             mv.SetTextWrapWidth(s.wrap);
-            for (const std::string& text : byte_texts)
+            // Every third text starts with no texture bound: an untextured quad before it.
+            const Vertex corners[4] = {};
+            int n = 0;
+            for (const std::string& text : byte_texts) {
+                if (n++ % 3 == 0) mv.DrawQuad(nullptr, corners);
                 out.returned.push_back(mv.DrawText(bytes.get(), 10.3f, 50.7f, "%s", text.c_str()));
-            for (const std::string& text : utf8_texts)
+            }
+            for (const std::string& text : utf8_texts) {
+                if (n++ % 3 == 0) mv.DrawQuad(nullptr, corners);
                 out.returned.push_back(mv.DrawText(utf8.get(), -0.0f, 2.0f, "%s", text.c_str()));
+            }
             const render::DrawState& state = render::draw_state();
             out.returned.insert(out.returned.end(), {state.red, state.green, state.blue, state.alpha});
         }
@@ -112,14 +136,18 @@ TEST(TextUnwrapped, DrawsExactlyWhatTheGeneralLayoutDraws) {
     utf8_texts.push_back("\nab\ncd");
     utf8_texts.push_back(std::string(1100, '\n') + "ab");
 
-    const Drawn one_pass = draw_all(true, byte_texts, utf8_texts);
-    const Drawn general_way = draw_all(false, byte_texts, utf8_texts);
-    ASSERT_FALSE(one_pass.vertices.empty());
-    EXPECT_TRUE(same_bits(one_pass.vertices, general_way.vertices));
-    EXPECT_EQ(one_pass.calls, general_way.calls);
-    EXPECT_EQ(one_pass.returned, general_way.returned);
-    EXPECT_EQ(one_pass.popups, general_way.popups);
-    EXPECT_FALSE(one_pass.popups.empty()) << "the missing glyphs were reported";
+    for (const bool developer : {true, false}) {
+        const Drawn one_pass = draw_all(true, developer, byte_texts, utf8_texts);
+        const Drawn general_way = draw_all(false, developer, byte_texts, utf8_texts);
+        ASSERT_FALSE(one_pass.vertices.empty());
+        EXPECT_TRUE(same_bits(one_pass.vertices, general_way.vertices)) << "developer " << developer;
+        EXPECT_EQ(one_pass.calls, general_way.calls) << "developer " << developer;
+        EXPECT_EQ(one_pass.returned, general_way.returned) << "developer " << developer;
+        EXPECT_EQ(one_pass.popups, general_way.popups) << "developer " << developer;
+        if (developer) {
+            EXPECT_FALSE(one_pass.popups.empty()) << "the missing glyphs were reported";
+        }
+    }
 }
 
 }  // namespace

@@ -98,7 +98,15 @@ DecodedText decode_text(const Font* font, const uint8_t* text, int32_t length,
             // The rest of the tag, up to its closing bar or a line feed, which cuts it
             // and stays; the end of the text cuts it too.
             bool cut = true;
-            while (i < length && next_code_point(text, length, i, c)) {
+            while (i < length) {
+                const uint8_t b = text[i];
+                if (b < 0x80 && b != kBar && b != '\n') {  // the common case: plain ASCII
+                    code_points[count] = b;
+                    glyphs[count++] = nullptr;
+                    ++i;
+                    continue;
+                }
+                if (!next_code_point(text, length, i, c)) break;
                 const int32_t k = count;
                 code_points[count] = c;
                 glyphs[count++] = nullptr;

@@ -58,10 +58,11 @@ DecodedText decode_text(const Font* font, const uint8_t* text, int32_t length,
             c = b;
             if (b >= 0x80) {
                 if (b < 0xC0 || b > 0xDF || i + 2 > length) break;
-                c = (b ^ 0xC0u) << 6 | (text[i + 1] ^ 0x80u);
+                c = (b ^ 0xC0u) << 6 | (text[i + 1] ^ 0x80u);  // below 0x800
                 n = 2;
+                if (c >= kDirectGlyphs) break;
             }
-            if (c >= kDirectGlyphs || c == kBar) break;
+            if (c == kBar) break;
             const Glyph* glyph = direct[c];
             if (glyph == nullptr || static_cast<uint32_t>(glyph->id) != c) break;
             code_points[count] = c;

@@ -2,6 +2,7 @@
 // a fixed UTF-8 font: markup of every kind (cut, malformed, images found and not),
 // any UTF-8 and any length. Layout must stay inside the text, keep its lines in
 // order and within the table, and measuring must give finite sizes.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,8 @@
 
 #include "font/font_memory.h"
 #include "font/text.h"
+#include "font/text_decode.h"
+#include "font/text_draw_unwrapped.h"
 #include "font/text_format.h"
 #include "font/text_layout.h"
 #include "font/text_markup.h"
@@ -94,6 +97,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     find_glyphs(&utf8.font, points.data(), count, glyphs.data());
     layout_utf8(points.data(), glyphs.data(), count, &utf8.font, limit, kUtf8DrawLines, lines);
     check_lines(lines, count, kUtf8DrawLines);
+
+    // Read in one pass for drawing: the same code points, and for every character
+    // outside a tag the glyph the look-up finds.
+    std::vector<uint32_t> decoded(text.size() + 1);
+    std::vector<const Glyph*> decoded_glyphs(text.size() + 1);
+    std::vector<TagSpan> tags(text.size() / 2 + 1);
+    const DecodedText read =
+        decode_text(&utf8.font, chars, length, decoded.data(), decoded_glyphs.data(), tags.data());
+    require(read.count == count);
+    require(std::equal(points.begin(), points.begin() + count, decoded.begin()));
+    require(read.tag_count >= 0 && read.tag_count <= length / 2 + 1);
+    int32_t next_tag = 0;
+    for (int32_t t = 0; t < read.tag_count; ++t) {
+        const TagSpan& tag = tags[size_t(t)];
+        require(tag.first >= next_tag && tag.first <= tag.last && tag.last <= tag.next &&
+                tag.next <= count);
+        for (int32_t i = next_tag; i < tag.first - 1; ++i) require(decoded_glyphs[size_t(i)] == glyphs[size_t(i)]);
+        const TagSpan again = read_tag(decoded.data(), tag.first - 1, count);
+        require(again.first == tag.first && again.last == tag.last && again.next == tag.next &&
+                again.kind == tag.kind);
+        next_tag = tag.next;
+    }
+
+    // Drawn in one pass where it can be and the general way: the same widths.
+    SetTextWrapWidth(static_cast<float>(limit));
+    SetTextTransform(1.0f, 1.0f, 0.0f);
+    const std::string drawn = text.substr(0, std::strlen(text.c_str()));
+    for (Font* font : {&bytes.font, &utf8.font}) {
+        set_unwrapped_drawing(true);
+        const float one_pass = DrawText(font, 0.5f, 0.5f, "%s", drawn.c_str());
+        set_unwrapped_drawing(false);
+        const float general = DrawText(font, 0.5f, 0.5f, "%s", drawn.c_str());
+        set_unwrapped_drawing(true);
+        require(one_pass == general);
+    }
 
     // Measured through the interface functions, the text as an argument.
     SetTextWrapWidth(static_cast<float>(limit));

@@ -5,6 +5,8 @@
 #include <cstddef>
 
 #include "font/text.h"
+#include "font/text_colour.h"
+#include "font/text_draw_unwrapped.h"
 #include "font/text_format.h"
 #include "font/text_glyphs.h"
 #include "font/text_layout.h"
@@ -26,6 +28,7 @@ struct DrawWork {
     char text[kTextBufferSize];
     uint32_t code_points[kTextBufferSize];
     const Glyph* glyphs[kTextBufferSize];
+    TagSpan tags[kTextBufferSize / 2 + 1];
     LineTable lines;
 };
 DrawWork g_work;
@@ -54,16 +57,6 @@ struct Placement {
         out_y = pivot_y + dx * m10 + dy * m11;
     }
 };
-
-void set_colour(float red, float green, float blue) {
-    if (render::draw_state().blue_first) render::SetColorBlueFirst(red, green, blue);
-    else render::SetColorRedFirst(red, green, blue);
-}
-
-void apply_colour(const MarkupColour& colour) {
-    if (colour.has_alpha) render::SetAlpha(colour.alpha / 255.0f);
-    set_colour(colour.red / 255.0f, colour.green / 255.0f, colour.blue / 255.0f);
-}
 
 // One glyph image with its top-left corner at (x, y) in font units.
 inline void draw_glyph(const Glyph* glyph, float x, float y, const Placement& place) {
@@ -116,7 +109,7 @@ struct LineDrawer {
         const float s = attributes.scale / font->scale;
         const render::DrawState& state = render::draw_state();
         const float red = state.red, green = state.green, blue = state.blue, alpha = state.alpha;
-        if (attributes.coloured) apply_colour(attributes.colour);
+        if (attributes.coloured) apply_markup_colour(attributes.colour);
         // Centred on the middle of the letter a's height, where the font has one.
         int32_t a_height = static_cast<int32_t>(static_cast<float>(font->height) / font->scale);
         int32_t a_offset = 0;
@@ -138,7 +131,7 @@ struct LineDrawer {
                                       std::fmin(place.fx, place.fy) * s);
         }
         pen += static_cast<float>(image->width) * s;
-        set_colour(red, green, blue);
+        set_text_colour(red, green, blue);
         render::SetAlpha(alpha);
     }
 
@@ -161,7 +154,7 @@ struct LineDrawer {
                 }
                 break;
             case TagKind::kColour:
-                if (tag.first < tag.last) apply_colour(read_colour(text, tag.first, tag.last));
+                if (tag.first < tag.last) apply_markup_colour(read_colour(text, tag.first, tag.last));
                 break;
         }
         return tag.next;
@@ -252,23 +245,42 @@ float DrawText(Font* font, float x, float y, const char* format, ...) {
     const int32_t limit = wrap_limit(state.wrap_width, fx);
     LineTable& lines = work.lines;
     const auto* bytes = reinterpret_cast<const uint8_t*>(work.text);
-    int32_t count = 0;
-    if (font->utf8) {
-        count = decode_utf8_into(bytes, length, work.code_points);
-        find_glyphs(font, work.code_points, count, work.glyphs);
-        layout_utf8(work.code_points, work.glyphs, count, font, limit, kUtf8DrawLines, lines);
-    } else {
-        layout_single_byte(bytes, length, font, limit, kSingleByteDrawLines, lines);
-    }
-
+    const float step = static_cast<float>(font->line_height) / font->scale;
     LineDrawer drawer{font, {}, state.scale_x, state.scale_y};
     drawer.place.pivot_x = x;
     drawer.place.pivot_y = top;
     drawer.place.set(fx, fy, state.angle);
-    const float step = static_cast<float>(font->line_height) / font->scale;
-    const auto block = static_cast<float>(lines.count) * step;
-    if (state.alignment & 2) top -= block;
-    else if (state.alignment & 4) top -= std::trunc(block * 0.5f);
+    // The block's top, once the number of lines is known (asked for only when the
+    // block is not top-aligned).
+    const auto block_top = [&](auto line_count) {
+        if ((state.alignment & 6) == 0) return top;
+        const auto block = static_cast<float>(line_count()) * step;
+        if (state.alignment & 2) return top - block;
+        return top - std::trunc(block * 0.5f);
+    };
+    // Upright left-aligned text that the wrap limit cannot break goes the short way.
+    const bool unwrapped_form =
+        !drawer.place.transformed && (state.alignment & 9) == 0 && unwrapped_drawing();
+    int32_t count = 0;
+    if (font->utf8) {
+        const DecodedText decoded =
+            decode_text(font, bytes, length, work.code_points, work.glyphs, work.tags);
+        count = decoded.count;
+        if (unwrapped_form && utf8_fits_unwrapped(decoded, limit)) {
+            const float first = block_top([&] { return utf8_unwrapped_lines(work.code_points, count); });
+            return static_cast<float>(
+                draw_utf8_unwrapped(work.code_points, work.glyphs, count, work.tags, {x, first, step}));
+        }
+        layout_utf8(work.code_points, work.glyphs, count, font, limit, kUtf8DrawLines, lines);
+    } else {
+        if (unwrapped_form && single_byte_fits_unwrapped(bytes, length, font, limit, work.tags)) {
+            const float first = block_top([&] { return single_byte_unwrapped_lines(bytes, length); });
+            return static_cast<float>(
+                draw_single_byte_unwrapped(bytes, length, font, work.tags, {x, first, step}));
+        }
+        layout_single_byte(bytes, length, font, limit, kSingleByteDrawLines, lines);
+    }
+    top = block_top([&] { return lines.count; });
 
     for (int32_t i = 0; i < lines.count; ++i) {
         const float line_y = top + static_cast<float>(i) * step;

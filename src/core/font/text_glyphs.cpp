@@ -13,14 +13,14 @@ namespace mirvo::font {
 
 namespace {
 
-constexpr uint32_t kDirect = 1024;  // code points below this are found in one step
+constexpr uint32_t kDirect = kDirectGlyphs;
 constexpr int kIndexes = 4;         // fonts whose index is kept
 
 struct GlyphIndex {
     const Font* font = nullptr;
     const Glyph* glyphs = nullptr;
     int32_t glyph_count = 0;
-    std::array<int32_t, kDirect> direct{};
+    std::array<const Glyph*, kDirect> direct{};  // the first glyph of each id, or null
     std::vector<std::pair<uint32_t, int32_t>> others;  // (id, first index), by id
     unsigned last_use = 0;
 
@@ -28,12 +28,12 @@ struct GlyphIndex {
         font = f;
         glyphs = f->glyphs;
         glyph_count = f->glyph_count;
-        direct.fill(-1);
+        direct.fill(nullptr);
         others.clear();
         for (int32_t i = 0; i < glyph_count; ++i) {
             const auto id = static_cast<uint32_t>(glyphs[i].id);
             if (id < kDirect) {
-                if (direct[id] < 0) direct[id] = i;
+                if (direct[id] == nullptr) direct[id] = &glyphs[i];
             } else {
                 others.emplace_back(id, i);
             }
@@ -46,11 +46,14 @@ struct GlyphIndex {
                      others.end());
     }
 
-    int32_t lookup(uint32_t id) const {
+    // The glyph the index gives for `id`, inside the table it was built for (which
+    // serves() has matched to the font's), or null. It may be stale: the caller
+    // checks its id.
+    const Glyph* lookup(uint32_t id) const {
         if (id < kDirect) return direct[id];
         const auto it = std::lower_bound(others.begin(), others.end(), id,
                                          [](const auto& entry, uint32_t v) { return entry.first < v; });
-        return it != others.end() && it->first == id ? it->second : -1;
+        return it != others.end() && it->first == id ? &glyphs[it->second] : nullptr;
     }
 
     bool serves(const Font* f) const {
@@ -91,9 +94,8 @@ const Glyph* search(const Font* font, uint32_t code_point) {
 const Glyph* find_glyph(const Font* font, uint32_t code_point) {
     if (font->glyphs == nullptr || font->glyph_count <= 0) return nullptr;
     GlyphIndex& index = index_for(font);
-    const int32_t i = index.lookup(code_point);
-    if (i >= 0 && i < font->glyph_count && static_cast<uint32_t>(font->glyphs[i].id) == code_point)
-        return &font->glyphs[i];
+    const Glyph* found = index.lookup(code_point);
+    if (found != nullptr && static_cast<uint32_t>(found->id) == code_point) return found;
     // Not in the index, or the index is stale (the table was changed in place): the
     // table itself decides, and a table that has it gets its index built again.
     const Glyph* glyph = search(font, code_point);
@@ -101,26 +103,33 @@ const Glyph* find_glyph(const Font* font, uint32_t code_point) {
     return glyph;
 }
 
-// The index is found once for the whole text; a character it does not give (stale
-// index, missing glyph) is looked up one by one as find_glyph does.
+GlyphFinder::GlyphFinder(const Font* font) : font_(font) {
+    const GlyphIndex& index = index_for(font);
+    index_ = &index;
+    direct_ = index.direct.data();
+}
+
+// As find_glyph, but with the index already found; a character it does not give
+// (stale index, missing glyph) is looked up by find_glyph, which may build the
+// index again.
+const Glyph* GlyphFinder::find_slowly(uint32_t code_point) {
+    const auto* index = static_cast<const GlyphIndex*>(index_);
+    const Glyph* found = index->lookup(code_point);
+    if (found != nullptr && static_cast<uint32_t>(found->id) == code_point) return found;
+    found = find_glyph(font_, code_point);
+    index = &index_for(font_);
+    index_ = index;
+    direct_ = index->direct.data();
+    return found;
+}
+
 void find_glyphs(const Font* font, const uint32_t* text, int32_t length, const Glyph** glyphs) {
     if (font->glyphs == nullptr || font->glyph_count <= 0) {
         for (int32_t i = 0; i < length; ++i) glyphs[i] = nullptr;
         return;
     }
-    const Glyph* const table = font->glyphs;
-    const auto table_count = font->glyph_count;
-    const GlyphIndex* index = &index_for(font);
-    for (int32_t i = 0; i < length; ++i) {
-        const uint32_t code_point = text[i];
-        const int32_t at = index->lookup(code_point);
-        if (at >= 0 && at < table_count && static_cast<uint32_t>(table[at].id) == code_point) {
-            glyphs[i] = &table[at];
-            continue;
-        }
-        glyphs[i] = find_glyph(font, code_point);
-        index = &index_for(font);
-    }
+    GlyphFinder finder(font);
+    for (int32_t i = 0; i < length; ++i) glyphs[i] = finder.find(text[i]);
 }
 
 void forget_glyph_indexes() {

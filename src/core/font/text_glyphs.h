@@ -26,6 +26,34 @@ inline int32_t kerning_after(const Font* font, const Glyph* glyph, uint32_t prev
 // checked against the table on every hit and built again when the table changed.
 const Glyph* find_glyph(const Font* font, uint32_t code_point);
 
+// Code points below this are found in one step.
+constexpr uint32_t kDirectGlyphs = 1024;
+
+// Finds the glyphs of one font's text as find_glyph does, with the font's index
+// found once. The font has a table.
+class GlyphFinder {
+public:
+    explicit GlyphFinder(const Font* font);
+    const Glyph* find(uint32_t code_point) {
+        if (code_point < kDirectGlyphs) {
+            const Glyph* glyph = direct_[code_point];
+            if (glyph != nullptr && static_cast<uint32_t>(glyph->id) == code_point) return glyph;
+        }
+        return find_slowly(code_point);
+    }
+    // The index's first glyph of each code point below kDirectGlyphs (null for
+    // none); a glyph whose id differs is stale. find() may change it.
+    const Glyph* const* direct() const {
+        return direct_;
+    }
+
+private:
+    const Glyph* find_slowly(uint32_t code_point);
+    const Font* font_;
+    const void* index_;
+    const Glyph* const* direct_;  // the index's first glyph of each code point below kDirectGlyphs
+};
+
 // Forgets every index (the fonts they were built for may be gone).
 void forget_glyph_indexes();
 

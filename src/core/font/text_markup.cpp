@@ -1,6 +1,7 @@
 // Reading the tags of inline markup: colours, attributes, scale and image tags.
 #include "font/text_markup.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -14,14 +15,20 @@ namespace {
 
 ImageLookup g_image_lookup = nullptr;
 
+// The value of each ASCII character as a hexadecimal digit, 0 for any other.
+constexpr std::array<uint8_t, 128> kHexDigits = [] {
+    std::array<uint8_t, 128> digits{};
+    for (int c = '0'; c <= '9'; ++c) digits[size_t(c)] = static_cast<uint8_t>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) digits[size_t(c)] = static_cast<uint8_t>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c) digits[size_t(c)] = static_cast<uint8_t>(c - 'A' + 10);
+    return digits;
+}();
+
 template <typename C>
 int hex_digit(const C* text, int32_t i, int32_t last) {
     if (i >= last) return 0;
-    const C c = text[i];
-    if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
-    if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
-    return 0;
+    const auto c = static_cast<uint32_t>(text[i]);
+    return c < kHexDigits.size() ? kHexDigits[c] : 0;
 }
 
 template <typename C>

@@ -1,35 +1,15 @@
 #include "font/utf8_decode.h"
 
 namespace mirvo::font {
-namespace {
-
-// The length of the sequence a lead byte starts and the value bits it carries.
-int sequence_length(uint8_t b) {
-    if ((b >> 3) == 30) return 4;
-    if ((b >> 4) == 14) return 3;
-    if (b >= 0xC0 && b <= 0xDF) return 2;
-    return 1;
-}
-
-uint32_t lead_value(uint8_t b, int length) {
-    switch (length) {
-        case 2: return b ^ 0xC0u;
-        case 3: return b ^ 0xE0u;
-        case 4: return b ^ 0xF0u;
-        default: return b;
-    }
-}
-
-}  // namespace
 
 std::vector<uint32_t> decode_utf8(std::string_view text) {
     std::vector<uint32_t> out;
     size_t i = 0;
     while (i < text.size()) {
         const auto b = static_cast<uint8_t>(text[i]);
-        const int length = sequence_length(b);
+        const int length = utf8_sequence_length(b);
         if (i + size_t(length) > text.size()) break;
-        uint32_t value = lead_value(b, length);
+        uint32_t value = utf8_lead_value(b, length);
         for (int k = 1; k < length; ++k) value = (value << 6) | (static_cast<uint8_t>(text[i + k]) ^ 0x80u);
         out.push_back(value);
         i += size_t(length);
@@ -53,9 +33,9 @@ int32_t decode_utf8_into(const uint8_t* text, int32_t length, uint32_t* out) {
             i += 2;
             continue;
         }
-        const int n = sequence_length(b);
+        const int n = utf8_sequence_length(b);
         if (i + n > length) break;
-        uint32_t value = lead_value(b, n);
+        uint32_t value = utf8_lead_value(b, n);
         for (int k = 1; k < n; ++k) value = (value << 6) | (text[i + k] ^ 0x80u);
         out[count++] = value;
         i += n;
@@ -65,7 +45,7 @@ int32_t decode_utf8_into(const uint8_t* text, int32_t length, uint32_t* out) {
 
 uint32_t single_utf8_character(std::string_view text) {
     if (text.empty()) return 0;
-    const int length = sequence_length(static_cast<uint8_t>(text[0]));
+    const int length = utf8_sequence_length(static_cast<uint8_t>(text[0]));
     if (size_t(length) != text.size()) return 0;
     for (int k = 1; k < length; ++k)
         if ((static_cast<uint8_t>(text[k]) & 0xC0) != 0x80) return 0;  // malformed

@@ -9,6 +9,23 @@
 
 namespace mirvo::font {
 
+// The length of the sequence a lead byte starts (1 for a byte that leads nothing)
+// and the value bits the lead byte carries.
+inline int32_t utf8_sequence_length(uint8_t b) {
+    if ((b >> 3) == 30) return 4;
+    if ((b >> 4) == 14) return 3;
+    if (b >= 0xC0 && b <= 0xDF) return 2;
+    return 1;
+}
+inline uint32_t utf8_lead_value(uint8_t b, int32_t length) {
+    switch (length) {
+        case 2: return b ^ 0xC0u;
+        case 3: return b ^ 0xE0u;
+        case 4: return b ^ 0xF0u;
+        default: return b;
+    }
+}
+
 // Every code point of the text; a sequence cut short by the end ends the decoding.
 std::vector<uint32_t> decode_utf8(std::string_view text);
 

@@ -92,20 +92,11 @@ inline void add_quad(void* texture) {
 // add_quad do, the common case written straight into the batch.
 void add_rectangle_quad_in_full(void* texture, float x, float y, float x1, float y1, float left,
                                 float top, float right, float bottom);
-inline void add_rectangle_quad(void* texture, float x, float y, float w, float h,
-                               const float* edges) {
-    DrawBatcher& b = g_draw_batcher;
-    const float x1 = x + w, y1 = y + h;
-    const int32_t count = b.quad_count;
-    if (texture != b.current_texture || !b.inline_quads) {
-        add_rectangle_quad_in_full(texture, x, y, x1, y1, edges[0], edges[1], edges[2], edges[3]);
-        return;
-    }
-    Vertex* out = b.write_pointer + 4 * static_cast<uint32_t>(count);
-    // The template's corners share one depth and colour outside DrawBitmapSegment,
-    // which never comes this way.
-    uint64_t depth_colour;
-    std::memcpy(&depth_colour, &g_draw_state.quad_template[0].z, sizeof depth_colour);
+
+// Writes the four vertices of such a quad at `out`, each with the template's depth
+// and colour `depth_colour` (as they lie in memory).
+inline void write_rectangle_quad(Vertex* out, uint64_t depth_colour, float x, float y, float x1,
+                                 float y1, const float* edges) {
     for (int i = 0; i < 4; ++i) std::memcpy(&out[i].z, &depth_colour, sizeof depth_colour);
     out[0].x = x, out[0].y = y;
     out[1].x = x1, out[1].y = y;
@@ -127,9 +118,88 @@ inline void add_rectangle_quad(void* texture, float x, float y, float w, float h
         out[i].v = edges[(i & 2) + 1];
     }
 #endif
+}
+
+// The template's depth and colour as they lie in memory. The template's corners
+// share one depth and colour outside DrawBitmapSegment, which never comes this way.
+inline uint64_t template_depth_colour() {
+    uint64_t depth_colour;
+    std::memcpy(&depth_colour, &g_draw_state.quad_template[0].z, sizeof depth_colour);
+    return depth_colour;
+}
+
+inline void add_rectangle_quad(void* texture, float x, float y, float w, float h,
+                               const float* edges) {
+    DrawBatcher& b = g_draw_batcher;
+    const float x1 = x + w, y1 = y + h;
+    const int32_t count = b.quad_count;
+    if (texture != b.current_texture || !b.inline_quads) {
+        add_rectangle_quad_in_full(texture, x, y, x1, y1, edges[0], edges[1], edges[2], edges[3]);
+        return;
+    }
+    write_rectangle_quad(b.write_pointer + 4 * static_cast<uint32_t>(count), template_depth_colour(),
+                         x, y, x1, y1, edges);
     b.quad_count = count + 1;
     if (count + 1 == kQuadsPerBatch) Flush();
 }
+
+// add_rectangle_quad for a loop of many quads: the batch's write position, bound
+// texture and template colour are kept in locals between quads. Anything else that
+// touches the batch or the drawing state in between (a colour change) must come
+// after store() and be followed by load(). A loop may also write quads itself with
+// write_rectangle_quad at vertices() + 4 x count() while its texture is texture()
+// and the batch is not full(), then set_count().
+class RectangleQuadWriter {
+public:
+    RectangleQuadWriter() { load(); }
+    ~RectangleQuadWriter() { store(); }
+    RectangleQuadWriter(const RectangleQuadWriter&) = delete;
+    RectangleQuadWriter& operator=(const RectangleQuadWriter&) = delete;
+
+    void load() {
+        const DrawBatcher& b = g_draw_batcher;
+        // Without inline quads no texture is the bound one: every quad goes in full.
+        // Nor is "no texture", so that a texture() of a loop's own is never null.
+        texture_ = b.inline_quads && b.current_texture != nullptr ? b.current_texture
+                                                                  : &g_no_inline_texture;
+        out_ = b.write_pointer;
+        count_ = b.quad_count;
+        depth_colour_ = template_depth_colour();
+    }
+    void store() const { g_draw_batcher.quad_count = count_; }
+
+    void add(void* texture, float x, float y, float w, float h, const float* edges) {
+        const float x1 = x + w, y1 = y + h;
+        if (texture != texture_) {
+            store();
+            add_rectangle_quad_in_full(texture, x, y, x1, y1, edges[0], edges[1], edges[2], edges[3]);
+            load();
+            return;
+        }
+        write_rectangle_quad(out_ + 4 * static_cast<uint32_t>(count_), depth_colour_, x, y, x1, y1,
+                             edges);
+        if (++count_ == kQuadsPerBatch) flush();
+    }
+
+    void* texture() const { return texture_; }
+    Vertex* vertices() const { return out_; }
+    int32_t count() const { return count_; }
+    uint64_t depth_colour() const { return depth_colour_; }
+    void set_count(int32_t count) { count_ = count; }
+    bool full() const { return count_ == kQuadsPerBatch; }
+    void flush() {
+        store();
+        Flush();
+        load();
+    }
+
+private:
+    static inline char g_no_inline_texture = 0;
+    void* texture_;
+    Vertex* out_;
+    int32_t count_;
+    uint64_t depth_colour_;
+};
 
 // Binds `texture` (null: none; always none in the overdraw view) to stage 0,
 // flushing the pending quads first when it differs from the bound one.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Returns the arguments Google Benchmark left unread.
@@ -29,29 +30,31 @@ inline std::vector<char*> initialise_interleaved_runs(int argc, char** argv, int
     return arguments;
 }
 
-// The console report, keeping each benchmark's items per second: the median of the
-// repetitions when there are several, else the one run. 0 for a benchmark that did
-// not run or failed.
+// The console report, keeping each benchmark's counters (items per second and any
+// of its own): the median of the repetitions when there are several, else the one
+// run. 0 for a benchmark that did not run or failed.
 class MedianRates : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            auto found = run.counters.find("items_per_second");
-            if (found == run.counters.end() || run.error_occurred) continue;
-            const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                rates_[name] = found->second.value;
-            else if (run.run_type == Run::RT_Iteration && rates_.count(name) == 0)
-                rates_[name] = found->second.value;
+            if (run.error_occurred) continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            const bool single = run.run_type == Run::RT_Iteration;
+            for (const auto& [counter, value] : run.counters) {
+                const auto key = std::make_pair(run.run_name.function_name, counter);
+                if (median || (single && values_.count(key) == 0)) values_[key] = value.value;
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
-    double rate(const std::string& name) const {
-        auto found = rates_.find(name);
-        return found != rates_.end() ? found->second : 0.0;
+    double rate(const std::string& name) const { return value(name, "items_per_second"); }
+
+    double value(const std::string& name, const std::string& counter) const {
+        auto found = values_.find(std::make_pair(name, counter));
+        return found != values_.end() ? found->second : 0.0;
     }
 
   private:
-    std::map<std::string, double> rates_;
+    std::map<std::pair<std::string, std::string>, double> values_;
 };

@@ -114,30 +114,6 @@ void time_frames(benchmark::State& state, const Draw& draw) {
     state.counters["cpu_fps"] = spent > 0 ? frames / spent : 0.0;
 }
 
-// The median rates, and the median frames a CPU second beside them.
-class Figures : public MedianRates {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            auto found = run.counters.find("cpu_fps");
-            if (found == run.counters.end() || run.error_occurred) continue;
-            const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                cpu_[name] = found->second.value;
-            else if (run.run_type == Run::RT_Iteration && cpu_.count(name) == 0)
-                cpu_[name] = found->second.value;
-        }
-        MedianRates::ReportRuns(runs);
-    }
-    double cpu_rate(const std::string& name) const {
-        auto found = cpu_.find(name);
-        return found != cpu_.end() ? found->second : 0.0;
-    }
-
-  private:
-    std::map<std::string, double> cpu_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -201,7 +177,7 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }
-    Figures reporter;
+    MedianRates reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     double load[3] = {};
@@ -217,7 +193,7 @@ int main(int argc, char** argv) {
     for (const Scene& scene : scenes) {
         auto both = [&](const std::string& who, double& wall, double& cpu) {
             wall = reporter.rate(who + "/" + scene.name);
-            cpu = reporter.cpu_rate(who + "/" + scene.name);
+            cpu = reporter.value(who + "/" + scene.name, "cpu_fps");
         };
         double theirs = 0, theirs_cpu = 0, ours = 0, ours_cpu = 0, soft_wall = 0, soft_cpu = 0;
         both("sdl_opengl", theirs, theirs_cpu);

@@ -15,6 +15,7 @@
 #include "font/font_generator.h"
 #include "font/mft_format.h"
 #include "mft_test_support.h"
+#include "strip_tga.h"
 
 namespace mirvo::test {
 namespace {
@@ -222,19 +223,6 @@ TEST(FontGeneration, BadDescriptionsSayWhyAndLeaveNoFile) {
 namespace mirvo::test {
 namespace {
 
-// A 32-bit top-down TGA of 12 x 5 pixels: '#' white and opaque, '.' transparent.
-std::string strip_tga(const std::vector<std::string>& rows) {
-    std::string out(18, '\0');
-    out[2] = 2;
-    out[12] = char(rows[0].size());
-    out[14] = char(rows.size());
-    out[16] = 32;
-    out[17] = 0x28;
-    for (const auto& row : rows)
-        for (char c : row) out += c == '#' ? std::string("\xFF\xFF\xFF\xFF", 4) : std::string(4, '\0');
-    return out;
-}
-
 const std::vector<std::string> kStrip = {
     // '!'  '"' (two blocks)  'A'
     "...#.#.###..",
@@ -297,7 +285,6 @@ TEST(FontGeneration, AStripWithFewerBlocksThanGlyphsFails) {
     EXPECT_TRUE(run.box_contains("Sanity check failed for glyph (5/6)"));
     EXPECT_TRUE(run.box_contains("Failed to generate font from source 'res://strip.mft.xml': Array 'glyphs' is missing"));
 }
-
 
 TEST(FontGeneration, TheStripForTheOutputScaleIsPicked) {
     std::vector<std::string> doubled;

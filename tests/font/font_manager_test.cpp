@@ -21,6 +21,7 @@
 #include "fs/roots.h"
 #include "image/pixel_buffer.h"
 #include "mft_test_support.h"
+#include "strip_tga.h"
 
 namespace mirvo::test {
 namespace {
@@ -274,20 +275,6 @@ TEST(FontManager, TheManifestHeightScalesTheFont) {
     EXPECT_EQ(b_height, 16);
 }
 
-// A 32-bit top-down TGA: '#' white and opaque, '.' transparent.
-std::string strip_tga(const std::vector<std::string>& rows) {
-    std::string out(18, '\0');
-    out[2] = 2;
-    out[12] = char(rows[0].size());
-    out[14] = char(rows.size());
-    out[16] = 32;
-    out[17] = 0x28;
-    for (const auto& row : rows)
-        for (char c : row)
-            out += c == '#' ? std::string("\xFF\xFF\xFF\xFF", 4) : std::string(4, '\0');
-    return out;
-}
-
 void write_strip_font(const FontRun& run) {
     run.write("fonts/strip.tga", strip_tga({"#.###", "#.#.#", "#.###"}));
     run.write("fonts/s.mft.xml",
@@ -296,7 +283,6 @@ void write_strip_font(const FontRun& run) {
               "</array>\n<array id=\"glyphs\">\n <node id=\"73\"/>\n <node "
               "id=\"79\"/>\n</array>\n</root>\n");
 }
-
 
 TEST(FontManager, AFontWithoutItsFileIsGeneratedSavedAndThenRead) {
     FontRun run(false);

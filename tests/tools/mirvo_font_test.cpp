@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core_harness.h"
+#include "strip_tga.h"
 #include "test_files.h"
 
 namespace mirvo::test {
@@ -43,20 +44,6 @@ ToolRun run_tool(const std::string& arguments, const stdfs::path& folder) {
 void write_file(const stdfs::path& path, const std::string& bytes) {
     stdfs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// A 32-bit top-down TGA: '#' white and opaque, '.' transparent.
-std::string strip_tga(const std::vector<std::string>& rows) {
-    std::string out(18, '\0');
-    out[2] = 2;
-    out[12] = char(rows[0].size());
-    out[14] = char(rows.size());
-    out[16] = 32;
-    out[17] = 0x28;
-    for (const auto& row : rows)
-        for (char c : row)
-            out += c == '#' ? std::string("\xFF\xFF\xFF\xFF", 4) : std::string(4, '\0');
-    return out;
 }
 
 const std::string kStripDescription =

@@ -14,6 +14,7 @@
 #include "render/draw_state.h"
 #include "render/primitives.h"
 #include "runtime/core_state.h"
+#include "runtime/resolution.h"
 
 namespace mirvo::console {
 
@@ -51,19 +52,6 @@ class Column {
     float y_ = 5.0f;
 };
 
-const char* orientation_name(int32_t code) {
-    switch (code) {
-        case MV_ORIENTATION_PORTRAIT:
-        case MV_ORIENTATION_PORTRAIT_FLIPPED:
-            return "PORTRAIT";
-        case MV_ORIENTATION_LANDSCAPE_LEFT:
-        case MV_ORIENTATION_LANDSCAPE_RIGHT:
-            return "LANDSCAPE";
-        default:
-            return "UNKNOWN";
-    }
-}
-
 void divider(float x) {
     set_colour(1.0f, 1.0f, 1.0f);
     render::FillRect(x, 5.0f, 1.0f, 200.0f);
@@ -94,7 +82,7 @@ void draw_info_page() {
     device.value("Screen: %dx%d", desktop.native_width, desktop.native_height);
     device.value("Desktop: %dx%d", desktop.screen_width, desktop.screen_height);
     device.value("%s", desktop.fixed_resolution ? "Fixed resolution" : "Free resolution");
-    device.value("Orientation: %s", orientation_name(desktop.device_orientation));
+    device.value("Orientation: %s", runtime::orientation_name(desktop.device_orientation));
 
     divider(190.0f);
     Column boot(font, 205.0f);

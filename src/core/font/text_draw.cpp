@@ -181,15 +181,7 @@ struct LineDrawer {
             const int8_t* kerning = glyph->kerning;
             if (kerning != nullptr && previous < count) pen += static_cast<float>(kerning[previous]);
             const auto advance = static_cast<float>(glyph->advance);
-            const Bitmap& image = glyph->image;
-            if (!place.transformed && image.width > 0 && image.hw.renderer_data != nullptr) {
-                // The common case straight into the batch: an upright glyph quad.
-                render::add_rectangle_quad(image.hw.renderer_data, pen + glyph->x_offset,
-                                           line_y + glyph->y_offset, static_cast<float>(image.width),
-                                           static_cast<float>(image.height), &image.hw.u_left);
-            } else {
-                draw_glyph(glyph, pen + glyph->x_offset, line_y + glyph->y_offset, place);
-            }
+            draw_glyph(glyph, pen + glyph->x_offset, line_y + glyph->y_offset, place);
             pen += advance;
             previous = c;
         }
@@ -212,15 +204,7 @@ struct LineDrawer {
                 report_missing_glyph(font, c);
                 continue;
             }
-            const Bitmap& image = glyph->image;
-            if (!place.transformed && image.width > 0 && image.hw.renderer_data != nullptr) {
-                // As for single-byte fonts: an upright glyph quad straight into the batch.
-                render::add_rectangle_quad(image.hw.renderer_data, pen + glyph->x_offset,
-                                           line_y + glyph->y_offset, static_cast<float>(image.width),
-                                           static_cast<float>(image.height), &image.hw.u_left);
-            } else {
-                draw_glyph(glyph, pen + glyph->x_offset, line_y + glyph->y_offset, place);
-            }
+            draw_glyph(glyph, pen + glyph->x_offset, line_y + glyph->y_offset, place);
             pen += glyph->advance;
         }
     }

@@ -3,6 +3,7 @@
 // any UTF-8 and any length. Layout must stay inside the text, keep its lines in
 // order and within the table, and measuring must give finite sizes.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -12,7 +13,6 @@
 
 #include "font/font_memory.h"
 #include "font/text.h"
-#include "font/text_decode.h"
 #include "font/text_draw_unwrapped.h"
 #include "font/text_format.h"
 #include "font/text_layout.h"
@@ -98,26 +98,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     layout_utf8(points.data(), glyphs.data(), count, &utf8.font, limit, kUtf8DrawLines, lines);
     check_lines(lines, count, kUtf8DrawLines);
 
-    // Read in one pass for drawing: the same code points, and for every character
-    // outside a tag the glyph the look-up finds.
-    std::vector<uint32_t> decoded(text.size() + 1);
-    std::vector<const Glyph*> decoded_glyphs(text.size() + 1);
-    std::vector<TagSpan> tags(text.size() / 2 + 1);
-    const DecodedText read =
-        decode_text(&utf8.font, chars, length, decoded.data(), decoded_glyphs.data(), tags.data());
-    require(read.count == count);
-    require(std::equal(points.begin(), points.begin() + count, decoded.begin()));
-    require(read.tag_count >= 0 && read.tag_count <= length / 2 + 1);
-    int32_t next_tag = 0;
-    for (int32_t t = 0; t < read.tag_count; ++t) {
-        const TagSpan& tag = tags[size_t(t)];
-        require(tag.first >= next_tag && tag.first <= tag.last && tag.last <= tag.next &&
-                tag.next <= count);
-        for (int32_t i = next_tag; i < tag.first - 1; ++i) require(decoded_glyphs[size_t(i)] == glyphs[size_t(i)]);
-        const TagSpan again = read_tag(decoded.data(), tag.first - 1, count);
-        require(again.first == tag.first && again.last == tag.last && again.next == tag.next &&
-                again.kind == tag.kind);
-        next_tag = tag.next;
+    // Read for drawing in one pass: where the reading goes through, the glyphs of
+    // the drawn characters in order, and the line feeds and colour tags between them.
+    std::vector<const Glyph*> read_glyphs(text.size() + 1);
+    std::vector<TextEvent> events(text.size() + 1);
+    UnwrappedUtf8 read{read_glyphs.data(), events.data()};
+    if (read_unwrapped_utf8(&utf8.font, chars, length, INT32_MAX, read)) {
+        std::vector<const Glyph*> drawn;
+        std::vector<TextEvent> expected;
+        for (int32_t i = 0; i < count;) {
+            const uint32_t c = points[size_t(i)];
+            if (c == '\n') {
+                expected.push_back({int32_t(drawn.size()), true, {}});
+                ++i;
+            } else if (c != mirvo::font::kBar) {
+                drawn.push_back(glyphs[size_t(i++)]);
+            } else if (i + 1 >= count) {
+                break;  // a bar at the end ends the text
+            } else if (points[size_t(i) + 1] == mirvo::font::kBar) {
+                drawn.push_back(glyphs[size_t(i)]);
+                i += 2;
+            } else {
+                const TagSpan tag = read_tag(points.data(), i, count);
+                require(tag.kind == TagKind::kColour);
+                if (tag.first < tag.last)
+                    expected.push_back({int32_t(drawn.size()), false,
+                                        read_colour(points.data(), tag.first, tag.last)});
+                i = tag.next;
+            }
+        }
+        require(read.glyph_count == int32_t(drawn.size()) && read.event_count == int32_t(expected.size()));
+        require(std::equal(drawn.begin(), drawn.end(), read_glyphs.begin()));
+        for (size_t e = 0; e < expected.size(); ++e) {
+            const TextEvent& a = events[e];
+            const TextEvent& b = expected[e];
+            require(a.at == b.at && a.line_feed == b.line_feed && a.colour.red == b.colour.red &&
+                    a.colour.green == b.colour.green && a.colour.blue == b.colour.blue &&
+                    a.colour.alpha == b.colour.alpha && a.colour.has_alpha == b.colour.has_alpha);
+        }
     }
 
     // Drawn in one pass where it can be and the general way: the same widths.

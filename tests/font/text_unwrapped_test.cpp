@@ -3,6 +3,7 @@
 // same vertices bit for bit, the same calls, colours, popups and returned widths,
 // for texts made of the pieces that matter (blanks, line feeds, "||", colour tags
 // whole, cut and at the end, kerned pairs, broken and missing UTF-8).
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -147,6 +148,62 @@ TEST(TextUnwrapped, DrawsExactlyWhatTheGeneralLayoutDraws) {
         if (developer) {
             EXPECT_FALSE(one_pass.popups.empty()) << "the missing glyphs were reported";
         }
+    }
+}
+
+// Which UTF-8 texts are read for the one pass, and what the reading gives: the drawn
+// characters' glyphs (as ids) and the line feeds and colours between them, or
+// nothing when the text must be laid out the general way.
+TEST(TextUnwrapped, ReadsUtf8TextForOnePassOrGivesItUp) {
+    struct Case {
+        const char* text;
+        int32_t limit;
+        bool read;
+        std::vector<int32_t> ids;
+        std::string events;  // "n@k": a line feed before glyph k; "c@k=rrggbb[aa]": a colour
+    };
+    const Case cases[] = {
+        {"ab", 1000, true, {'a', 'b'}, ""},
+        {"a|ff8000|b\nc", 1000, true, {'a', 'b', 'c'}, "c@1=ff8000 n@2"},
+        {"\u00e4\u20ac\U0001F600", 1000, true, {0xE4, 0x20AC, 0x1F600}, ""},
+        {"a||b|", 1000, true, {'a', '|', 'b'}, ""},      // "||" one bar; a last bar ends the text
+        {"|#0000ff80|x|\ny", 1000, true, {'x', 'y'}, "c@0=0000ff80 n@1"},
+        {"a|ff0", 1000, true, {'a'}, "c@1=ff0000"},       // cut by the end
+        {"abc", 30, false, {}, ""},                       // 30 units reach the limit
+        {"abc", 31, true, {'a', 'b', 'c'}, ""},
+        {"a\u4e01", 1000, false, {}, ""},                 // a character without a glyph
+        {"|iname|a", 1000, false, {}, ""},                // an image tag
+        {"|Sscale=2|a", 1000, false, {}, ""},             // a scale tag
+        {"|f\u00e4|a", 1000, false, {}, ""},              // a colour tag holding more than ASCII
+    };
+    std::unique_ptr<TextFont> font{TextFont::utf8_font()};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Glyph* glyphs[64];
+        font::TextEvent events[64];
+        font::UnwrappedUtf8 read{glyphs, events};
+        const auto length = static_cast<int32_t>(std::strlen(c.text));
+        ASSERT_EQ(font::read_unwrapped_utf8(font.get(), reinterpret_cast<const uint8_t*>(c.text),
+                                            length, c.limit, read),
+                  c.read);
+        if (!c.read) continue;
+        std::vector<int32_t> ids;
+        for (int32_t i = 0; i < read.glyph_count; ++i) ids.push_back(glyphs[i]->id);
+        EXPECT_EQ(ids, c.ids);
+        std::string seen;
+        for (int32_t e = 0; e < read.event_count; ++e) {
+            char entry[32];
+            const font::MarkupColour& colour = events[e].colour;
+            if (events[e].line_feed) std::snprintf(entry, sizeof entry, "n@%d", events[e].at);
+            else if (colour.has_alpha)
+                std::snprintf(entry, sizeof entry, "c@%d=%02x%02x%02x%02x", events[e].at, colour.red,
+                              colour.green, colour.blue, colour.alpha);
+            else
+                std::snprintf(entry, sizeof entry, "c@%d=%02x%02x%02x", events[e].at, colour.red,
+                              colour.green, colour.blue);
+            seen += (seen.empty() ? "" : " ") + std::string(entry);
+        }
+        EXPECT_EQ(seen, c.events);
     }
 }
 

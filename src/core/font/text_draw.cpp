@@ -29,6 +29,7 @@ struct DrawWork {
     uint32_t code_points[kTextBufferSize];
     const Glyph* glyphs[kTextBufferSize];
     TagSpan tags[kTextBufferSize / 2 + 1];
+    TextEvent events[kTextBufferSize];
     LineTable lines;
 };
 DrawWork g_work;
@@ -247,14 +248,13 @@ float DrawText(Font* font, float x, float y, const char* format, ...) {
         !drawer.place.transformed && (state.alignment & 9) == 0 && unwrapped_drawing();
     int32_t count = 0;
     if (font->utf8) {
-        const DecodedText decoded =
-            decode_text(font, bytes, length, work.code_points, work.glyphs, work.tags);
-        count = decoded.count;
-        if (unwrapped_form && utf8_fits_unwrapped(decoded, limit)) {
-            const float first = block_top([&] { return utf8_unwrapped_lines(work.code_points, count); });
-            return static_cast<float>(
-                draw_utf8_unwrapped(work.code_points, work.glyphs, count, work.tags, {x, first, step}));
+        UnwrappedUtf8 unwrapped{work.glyphs, work.events};
+        if (unwrapped_form && read_unwrapped_utf8(font, bytes, length, limit, unwrapped)) {
+            const float first = block_top([&] { return utf8_unwrapped_lines(unwrapped); });
+            return static_cast<float>(draw_utf8_unwrapped(unwrapped, {x, first, step}));
         }
+        count = decode_utf8_into(bytes, length, work.code_points);
+        find_glyphs(font, work.code_points, count, work.glyphs);
         layout_utf8(work.code_points, work.glyphs, count, font, limit, kUtf8DrawLines, lines);
     } else {
         if (unwrapped_form && single_byte_fits_unwrapped(bytes, length, font, limit, work.tags)) {

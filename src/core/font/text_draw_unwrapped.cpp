@@ -220,39 +220,39 @@ int32_t draw_single_byte_unwrapped(const uint8_t* text, int32_t length, const Fo
     return std::max(widest, width);
 }
 
-bool utf8_fits_unwrapped(const DecodedText& text, int32_t limit) {
-    return !text.missing_glyph && !text.other_tags && text.unsigned_advances < limit;
+int32_t utf8_unwrapped_lines(const UnwrappedUtf8& text) {
+    const auto feeds = std::count_if(text.events, text.events + text.event_count,
+                                     [](const TextEvent& event) { return event.line_feed; });
+    return static_cast<int32_t>(std::min<int64_t>(feeds + 1, kUtf8DrawLines));
 }
 
-int32_t utf8_unwrapped_lines(const uint32_t* text, int32_t count) {
-    const auto newlines = std::count(text, text + count, uint32_t{'\n'});
-    return static_cast<int32_t>(std::min<int64_t>(newlines + 1, kUtf8DrawLines));
-}
-
-int32_t draw_utf8_unwrapped(const uint32_t* text, const Glyph* const* glyphs, int32_t count,
-                            const TagSpan* tags, const LinePlacement& place) {
+int32_t draw_utf8_unwrapped(const UnwrappedUtf8& text, const LinePlacement& place) {
+    const Glyph* const* const glyphs = text.glyphs;
+    const TextEvent* event = text.events;
+    const TextEvent* const events_end = text.events + text.event_count;
     render::RectangleQuadWriter quads;
     int32_t widest = 0, width = 0, line = 0;
     float pen = place.x;
     float line_y = place.top + static_cast<float>(line) * place.step;
     int32_t i = 0;
-    while (i < count) {
-        {
+    for (;;) {
+        // The glyphs up to the next line feed or colour.
+        const int32_t stop = event < events_end ? event->at : text.glyph_count;
+        while (i < stop) {
             void* const texture = quads.texture();
             Vertex* const out = quads.vertices();
             const uint64_t depth_colour = quads.depth_colour();
             int32_t written = quads.count();
+            // Each glyph writes one quad at most: the run fits the batch.
+            const int32_t run_end = std::min(stop, i + (render::kQuadsPerBatch - written));
             float run_pen = pen;
             const float run_y = line_y;
             int32_t run_width = width, at = i;
-            while (at < count && written < render::kQuadsPerBatch) {
-                const uint32_t c = text[at];
-                if (c == kBar || c == '\n') break;
+            for (; at < run_end; ++at) {
                 const Glyph& glyph = *glyphs[at];
                 const Bitmap& image = glyph.image;
-                const bool drawn = image.width > 0 && image.hw.renderer_data == texture;
-                if (!drawn && image.width > 0 && image.hw.renderer_data != nullptr) break;
-                if (drawn) {
+                if (image.width > 0 && image.hw.renderer_data != nullptr) {
+                    if (image.hw.renderer_data != texture) break;  // drawn with another texture
                     const float x = run_pen + glyph.x_offset, y = run_y + glyph.y_offset;
                     render::write_rectangle_quad(out + 4 * static_cast<uint32_t>(written),
                                                  depth_colour, x, y,
@@ -263,39 +263,32 @@ int32_t draw_utf8_unwrapped(const uint32_t* text, const Glyph* const* glyphs, in
                 }
                 run_pen += glyph.advance;
                 run_width += glyph.advance;
-                ++at;
             }
             quads.set_count(written);
             pen = run_pen;
             width = run_width;
             i = at;
-        }
-        if (quads.full()) quads.flush();
-        if (i >= count) break;
-        const uint32_t c = text[i];
-        const Glyph* glyph = glyphs[i];
-        if (c == kBar) {
-            if (i + 1 >= count) break;
-            if (text[i + 1] != kBar) {
-                const TagSpan& tag = *tags++;
-                apply_colour_tag(text, tag, quads);
-                i = tag.next;
-                continue;
+            if (quads.full()) quads.flush();
+            if (at < run_end) {  // the glyph of another texture
+                const Glyph& glyph = *glyphs[i++];
+                draw_upright_glyph(glyph, pen, line_y, quads);
+                pen += glyph.advance;
+                width += glyph.advance;
             }
-            ++i;  // "||" draws one bar
-        } else if (c == '\n') {
+        }
+        if (event == events_end) break;
+        if (event->line_feed) {
             widest = std::max(widest, width);
             if (++line == kUtf8DrawLines) return widest;
             pen = place.x;
             line_y = place.top + static_cast<float>(line) * place.step;
             width = 0;
-            ++i;
-            continue;
+        } else {
+            quads.store();
+            apply_markup_colour(event->colour);
+            quads.load();
         }
-        draw_upright_glyph(*glyph, pen, line_y, quads);
-        pen += glyph->advance;
-        width += glyph->advance;
-        ++i;
+        ++event;
     }
     return std::max(widest, width);
 }

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "font/text_decode.h"
 #include "font/text_markup.h"
+#include "font/text_unwrapped_utf8.h"
 #include "mirvo/font.h"
 
 namespace mirvo::font {
@@ -36,10 +36,8 @@ int32_t single_byte_unwrapped_lines(const uint8_t* text, int32_t length);
 int32_t draw_single_byte_unwrapped(const uint8_t* text, int32_t length, const Font* font,
                                    const TagSpan* tags, const LinePlacement& place);
 
-// The same for UTF-8 text read by decode_text.
-bool utf8_fits_unwrapped(const DecodedText& text, int32_t limit);
-int32_t utf8_unwrapped_lines(const uint32_t* text, int32_t count);
-int32_t draw_utf8_unwrapped(const uint32_t* text, const Glyph* const* glyphs, int32_t count,
-                            const TagSpan* tags, const LinePlacement& place);
+// The same for UTF-8 text that read_unwrapped_utf8 has read.
+int32_t utf8_unwrapped_lines(const UnwrappedUtf8& text);
+int32_t draw_utf8_unwrapped(const UnwrappedUtf8& text, const LinePlacement& place);
 
 }  // namespace mirvo::font

@@ -15,6 +15,7 @@
 #include "font/text.h"
 #include "font/text_draw_unwrapped.h"
 #include "font/text_format.h"
+#include "font/text_glyphs.h"
 #include "font/text_layout.h"
 #include "font/text_markup.h"
 #include "font/text_state.h"
@@ -93,16 +94,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint32_t> points(text.size() + 1);
     const int32_t count = decode_utf8_into(chars, length, points.data());
     require(count >= 0 && count <= length);
+    // Decoded and looked up in one pass: the same code points, each with the glyph
+    // the look-up of a single character finds.
+    std::vector<uint32_t> points_too(text.size() + 1);
     std::vector<const Glyph*> glyphs(text.size() + 1);
-    find_glyphs(&utf8.font, points.data(), count, glyphs.data());
+    require(decode_utf8_glyphs(&utf8.font, chars, length, points_too.data(), glyphs.data()) == count);
+    for (int32_t i = 0; i < count; ++i)
+        require(points_too[size_t(i)] == points[size_t(i)] &&
+                glyphs[size_t(i)] == find_glyph(&utf8.font, points[size_t(i)]));
     layout_utf8(points.data(), glyphs.data(), count, &utf8.font, limit, kUtf8DrawLines, lines);
     check_lines(lines, count, kUtf8DrawLines);
 
     // Read for drawing in one pass: where the reading goes through, the glyphs of
     // the drawn characters in order, and the line feeds and colour tags between them.
     std::vector<const Glyph*> read_glyphs(text.size() + 1);
+    std::vector<uint32_t> read_points(text.size() + 1);
     std::vector<TextEvent> events(text.size() + 1);
-    UnwrappedUtf8 read{read_glyphs.data(), events.data()};
+    // Given up (here at a limit of a few characters, or for the text itself), the
+    // reading leaves the start of the general decoding in place.
+    UnwrappedUtf8 given_up{read_glyphs.data(), read_points.data(), events.data()};
+    if (!read_unwrapped_utf8(&utf8.font, chars, length, limit, given_up)) {
+        const int32_t done = given_up.resume_count;
+        require(done >= 0 && done <= count && given_up.resume_bytes >= 0 && given_up.resume_bytes <= length);
+        require(done + decode_utf8_glyphs(&utf8.font, chars + given_up.resume_bytes,
+                                          length - given_up.resume_bytes, read_points.data() + done,
+                                          read_glyphs.data() + done) == count);
+        require(std::equal(points.begin(), points.begin() + count, read_points.begin()));
+        require(std::equal(glyphs.begin(), glyphs.begin() + count, read_glyphs.begin()));
+    }
+    UnwrappedUtf8 read{read_glyphs.data(), read_points.data(), events.data()};
     if (read_unwrapped_utf8(&utf8.font, chars, length, INT32_MAX, read)) {
         std::vector<const Glyph*> drawn;
         std::vector<TextEvent> expected;

@@ -226,21 +226,28 @@ BENCH_ENTRY void bench_once(void (*draw)(const void*), const void* context) {
 struct Case {
     const char* name;
     bool utf8, markup;
+    float wrap = 0;  // the wrap width; 0 for none
 };
+// With a wrap width each line breaks about halfway: the general layout.
+constexpr float kWrapWidth = 300;
 constexpr Case kCases[] = {{"bytes", false, false},
                            {"bytes_markup", false, true},
                            {"utf8", true, false},
-                           {"utf8_markup", true, true}};
+                           {"utf8_markup", true, true},
+                           {"bytes_wrapped", false, false, kWrapWidth},
+                           {"bytes_markup_wrapped", false, true, kWrapWidth},
+                           {"utf8_wrapped", true, false, kWrapWidth},
+                           {"utf8_markup_wrapped", true, true, kWrapWidth}};
 
 // Runs the core; `draw` is called from the render callback with the interface table
 // from the second frame on (the first warms up) until it returns false.
-void run_core(const std::function<bool(MirvoInterface*)>& draw) {
+void run_core(float wrap, const std::function<bool(MirvoInterface*)>& draw) {
     mirvo::test::CoreHarness harness;
     mirvo::test::scripted_renderer().recording = false;
     harness.frames = -1;
     harness.on_render = [&](float) {
         MirvoInterface* mv = harness.program()->core;
-        mv->SetTextWrapWidth(0);  // no limit: every line one line
+        mv->SetTextWrapWidth(wrap);  // 0: no limit, every line one line
         if (!draw(mv)) mv->Quit();
     };
     harness.run();
@@ -252,7 +259,7 @@ int draw_once(const std::string& name) {
         BenchFont font(c.utf8);
         const std::vector<std::string> lines = screen(c.utf8, c.markup);
         int frame = 0;
-        run_core([&](MirvoInterface* mv) {
+        run_core(c.wrap, [&](MirvoInterface* mv) {
             CoreScreen s{mv, &font.font, &lines};
             if (frame++ == 0) {
                 bench_draw_core(&s);  // warm-up
@@ -294,7 +301,7 @@ void BM_Core(benchmark::State& state, const Case* c) {
     BenchFont font(c->utf8);
     const std::vector<std::string> lines = screen(c->utf8, c->markup);
     bool done = false;
-    run_core([&](MirvoInterface* mv) {
+    run_core(c->wrap, [&](MirvoInterface* mv) {
         if (done || !state.KeepRunning()) {
             done = true;
             return false;

@@ -60,9 +60,9 @@ class TextLayout : public ::testing::Test {
             return out;
         }
         std::vector<uint32_t> points(text.size() + 1);
-        const int32_t count = font::decode_utf8_into(data, int32_t(text.size()), points.data());
         std::vector<const Glyph*> glyphs(text.size() + 1);
-        font::find_glyphs(font, points.data(), count, glyphs.data());
+        const int32_t count =
+            font::decode_utf8_glyphs(font, data, int32_t(text.size()), points.data(), glyphs.data());
         font::layout_utf8(points.data(), glyphs.data(), count, font, limit, 1024, table);
         for (int32_t i = 0; i < table.count; ++i) {
             std::string line;

@@ -180,8 +180,9 @@ TEST(TextUnwrapped, ReadsUtf8TextForOnePassOrGivesItUp) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const Glyph* glyphs[64];
+        uint32_t code_points[64];
         font::TextEvent events[64];
-        font::UnwrappedUtf8 read{glyphs, events};
+        font::UnwrappedUtf8 read{glyphs, code_points, events};
         const auto length = static_cast<int32_t>(std::strlen(c.text));
         ASSERT_EQ(font::read_unwrapped_utf8(font.get(), reinterpret_cast<const uint8_t*>(c.text),
                                             length, c.limit, read),

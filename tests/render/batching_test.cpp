@@ -140,6 +140,30 @@ TEST(Batching, ColourAlphaAndDepthTravelInTheVerticesInTheRenderersOrder) {
         << "the next quad is back to the current colour";
 }
 
+// Markup sets colours as bytes: the same state as SetColor of byte / 255, in both
+// vertex colour orders.
+TEST(Batching, ColoursGivenAsBytesAreTheColoursSetColorPacks) {
+    const bool order = render::draw_state().blue_first;
+    for (const bool blue_first : {false, true}) {
+        render::set_vertex_colour_order(blue_first);
+        for (int value = 0; value < 256; ++value) {
+            const auto byte = static_cast<uint8_t>(value);
+            const auto other = static_cast<uint8_t>(255 - value);
+            if (blue_first) render::SetColorBlueFirst(value / 255.0f, other / 255.0f, 0.0f);
+            else render::SetColorRedFirst(value / 255.0f, other / 255.0f, 0.0f);
+            const render::DrawState packed = render::draw_state();
+            render::set_colour_bytes(byte, other, 0);
+            const render::DrawState& bytes = render::draw_state();
+            ASSERT_EQ(bytes.packed_colour, packed.packed_colour) << value << " " << blue_first;
+            ASSERT_EQ(bytes.quad_template[3].colour, packed.quad_template[3].colour);
+            ASSERT_EQ((std::vector<float>{bytes.red, bytes.green, bytes.blue}),
+                      (std::vector<float>{packed.red, packed.green, packed.blue}));
+        }
+    }
+    render::reset_draw_state();
+    render::set_vertex_colour_order(order);
+}
+
 TEST(Batching, NoAlphaSuppressesFillRectAndDrawBitmapOnly) {
     DrawRun run;
     TestBitmap bitmap(run.renderer, "B", 4, 4);

@@ -14,7 +14,7 @@ inline void set_text_colour(float red, float green, float blue) {
 // A colour tag's colour, and its alpha when it has one.
 inline void apply_markup_colour(const MarkupColour& colour) {
     if (colour.has_alpha) render::SetAlpha(colour.alpha / 255.0f);
-    set_text_colour(colour.red / 255.0f, colour.green / 255.0f, colour.blue / 255.0f);
+    render::set_colour_bytes(colour.red, colour.green, colour.blue);
 }
 
 }  // namespace mirvo::font

@@ -248,13 +248,15 @@ float DrawText(Font* font, float x, float y, const char* format, ...) {
         !drawer.place.transformed && (state.alignment & 9) == 0 && unwrapped_drawing();
     int32_t count = 0;
     if (font->utf8) {
-        UnwrappedUtf8 unwrapped{work.glyphs, work.events};
+        UnwrappedUtf8 unwrapped{work.glyphs, work.code_points, work.events};
         if (unwrapped_form && read_unwrapped_utf8(font, bytes, length, limit, unwrapped)) {
             const float first = block_top([&] { return utf8_unwrapped_lines(unwrapped); });
             return static_cast<float>(draw_utf8_unwrapped(unwrapped, {x, first, step}));
         }
-        count = decode_utf8_into(bytes, length, work.code_points);
-        find_glyphs(font, work.code_points, count, work.glyphs);
+        const int32_t done = unwrapped.resume_count;
+        count = done + decode_utf8_glyphs(font, bytes + unwrapped.resume_bytes,
+                                          length - unwrapped.resume_bytes, work.code_points + done,
+                                          work.glyphs + done);
         layout_utf8(work.code_points, work.glyphs, count, font, limit, kUtf8DrawLines, lines);
     } else {
         if (unwrapped_form && single_byte_fits_unwrapped(bytes, length, font, limit, work.tags)) {

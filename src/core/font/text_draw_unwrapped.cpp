@@ -150,7 +150,9 @@ int32_t draw_single_byte_unwrapped(const uint8_t* text, int32_t length, const Fo
             const float run_y = line_y;
             int32_t run_width = width, at = i;
             uint32_t run_previous = previous;
-            while (at < length && count < render::kQuadsPerBatch) {
+            // Each glyph writes one quad at most: the run fits the batch.
+            const int32_t run_end = std::min(length, at + (render::kQuadsPerBatch - count));
+            while (at < run_end) {
                 const uint32_t c = text[at];
                 if (c == kBar || c == '\n') break;
                 const Glyph& glyph = glyphs[c];

@@ -3,6 +3,7 @@
 // search of the whole table.
 #include "font/text_glyphs.h"
 #include "font/text_layout.h"
+#include "font/utf8_decode.h"
 
 #include <algorithm>
 #include <array>
@@ -16,11 +17,19 @@ namespace {
 constexpr uint32_t kDirect = kDirectGlyphs;
 constexpr int kIndexes = 4;         // fonts whose index is kept
 
+// What the direct table holds for an id no glyph has: a glyph whose id matches no
+// code point, so that a look-up checks the id alone.
+const Glyph kNoGlyph = [] {
+    Glyph none{};
+    none.id = -1;
+    return none;
+}();
+
 struct GlyphIndex {
     const Font* font = nullptr;
     const Glyph* glyphs = nullptr;
     int32_t glyph_count = 0;
-    std::array<const Glyph*, kDirect> direct{};  // the first glyph of each id, or null
+    std::array<const Glyph*, kDirect> direct{};  // the first glyph of each id, or kNoGlyph
     std::vector<std::pair<uint32_t, int32_t>> others;  // (id, first index), by id
     unsigned last_use = 0;
 
@@ -28,12 +37,12 @@ struct GlyphIndex {
         font = f;
         glyphs = f->glyphs;
         glyph_count = f->glyph_count;
-        direct.fill(nullptr);
+        direct.fill(&kNoGlyph);
         others.clear();
         for (int32_t i = 0; i < glyph_count; ++i) {
             const auto id = static_cast<uint32_t>(glyphs[i].id);
             if (id < kDirect) {
-                if (direct[id] == nullptr) direct[id] = &glyphs[i];
+                if (direct[id] == &kNoGlyph) direct[id] = &glyphs[i];
             } else {
                 others.emplace_back(id, i);
             }
@@ -46,9 +55,9 @@ struct GlyphIndex {
                      others.end());
     }
 
-    // The glyph the index gives for `id`, inside the table it was built for (which
-    // serves() has matched to the font's), or null. It may be stale: the caller
-    // checks its id.
+    // The glyph the index gives for `id`: inside the table it was built for (which
+    // serves() has matched to the font's), kNoGlyph, or null. It may be stale: the
+    // caller checks its id.
     const Glyph* lookup(uint32_t id) const {
         if (id < kDirect) return direct[id];
         const auto it = std::lower_bound(others.begin(), others.end(), id,
@@ -123,13 +132,31 @@ const Glyph* GlyphFinder::find_slowly(uint32_t code_point) {
     return found;
 }
 
-void find_glyphs(const Font* font, const uint32_t* text, int32_t length, const Glyph** glyphs) {
+int32_t decode_utf8_glyphs(const Font* font, const uint8_t* text, int32_t length,
+                           uint32_t* code_points, const Glyph** glyphs) {
     if (font->glyphs == nullptr || font->glyph_count <= 0) {
-        for (int32_t i = 0; i < length; ++i) glyphs[i] = nullptr;
-        return;
+        const int32_t count = decode_utf8_into(text, length, code_points);
+        for (int32_t i = 0; i < count; ++i) glyphs[i] = nullptr;
+        return count;
     }
     GlyphFinder finder(font);
-    for (int32_t i = 0; i < length; ++i) glyphs[i] = finder.find(text[i]);
+    int32_t count = 0;
+    const uint8_t* p = text;
+    const uint8_t* const end = text + length;
+    while (p < end) {
+        uint32_t c = *p;
+        if (c < 0x80) {
+            ++p;
+        } else if (c >= 0xC0 && c <= 0xDF && end - p >= 2) {  // two bytes, the usual others
+            c = (c ^ 0xC0u) << 6 | (p[1] ^ 0x80u);
+            p += 2;
+        } else if (!read_utf8(p, end, c)) {
+            break;
+        }
+        code_points[count] = c;
+        glyphs[count++] = finder.find(c);
+    }
+    return count;
 }
 
 void forget_glyph_indexes() {

@@ -37,12 +37,12 @@ public:
     const Glyph* find(uint32_t code_point) {
         if (code_point < kDirectGlyphs) {
             const Glyph* glyph = direct_[code_point];
-            if (glyph != nullptr && static_cast<uint32_t>(glyph->id) == code_point) return glyph;
+            if (static_cast<uint32_t>(glyph->id) == code_point) return glyph;
         }
         return find_slowly(code_point);
     }
-    // The index's first glyph of each code point below kDirectGlyphs (null for
-    // none); a glyph whose id differs is stale. find() may change it.
+    // The index's first glyph of each code point below kDirectGlyphs, never null: a
+    // glyph whose id differs is stale or stands for none. find() may change it.
     const Glyph* const* direct() const {
         return direct_;
     }

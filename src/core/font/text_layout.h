@@ -43,8 +43,10 @@ int32_t wrap_limit(float width, float scale);
 void layout_single_byte(const uint8_t* text, int32_t length, const Font* font, int32_t limit,
                         int32_t capacity, LineTable& lines);
 // UTF-8 text comes as code points with the glyph of each found beforehand (null
-// where the font has none), by find_glyphs.
-void find_glyphs(const Font* font, const uint32_t* text, int32_t length, const Glyph** glyphs);
+// where the font has none): decode_utf8_into and find_glyph in one pass, into buffers
+// of `length` entries; gives the number of code points.
+int32_t decode_utf8_glyphs(const Font* font, const uint8_t* text, int32_t length,
+                           uint32_t* code_points, const Glyph** glyphs);
 void layout_utf8(const uint32_t* text, const Glyph* const* glyphs, int32_t length,
                  const Font* font, int32_t limit, int32_t capacity, LineTable& lines);
 

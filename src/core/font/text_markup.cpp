@@ -15,37 +15,42 @@ namespace {
 
 ImageLookup g_image_lookup = nullptr;
 
-// The value of each ASCII character as a hexadecimal digit, 0 for any other.
-constexpr std::array<uint8_t, 128> kHexDigits = [] {
-    std::array<uint8_t, 128> digits{};
-    for (int c = '0'; c <= '9'; ++c) digits[size_t(c)] = static_cast<uint8_t>(c - '0');
-    for (int c = 'a'; c <= 'f'; ++c) digits[size_t(c)] = static_cast<uint8_t>(c - 'a' + 10);
-    for (int c = 'A'; c <= 'F'; ++c) digits[size_t(c)] = static_cast<uint8_t>(c - 'A' + 10);
-    return digits;
-}();
-
+// A character's value as a hexadecimal digit; 0 for any other character.
 template <typename C>
-int hex_digit(const C* text, int32_t i, int32_t last) {
-    if (i >= last) return 0;
-    const auto c = static_cast<uint32_t>(text[i]);
-    return c < kHexDigits.size() ? kHexDigits[c] : 0;
+uint32_t hex_value(C c) {
+    const auto code = static_cast<uint32_t>(c);
+    return code < kHexValues.size() ? kHexValues[code] & 0x0Fu : 0;
 }
 
 template <typename C>
-uint8_t hex_pair(const C* text, int32_t i, int32_t last) {
-    return static_cast<uint8_t>(hex_digit(text, i, last) * 16 + hex_digit(text, i + 1, last));
+uint8_t hex_pair(const C* text, int32_t i) {
+    return static_cast<uint8_t>(hex_value(text[i]) * 16 + hex_value(text[i + 1]));
+}
+
+// A digit that may lie outside [.., last): 0 there.
+template <typename C>
+uint32_t hex_value_before(const C* text, int32_t i, int32_t last) {
+    return i < last ? hex_value(text[i]) : 0;
 }
 
 template <typename C>
 MarkupColour colour_from(const C* text, int32_t first, int32_t last) {
     if (first < last && text[first] == '#') ++first;
     MarkupColour colour;
-    colour.red = hex_pair(text, first, last);
-    colour.green = hex_pair(text, first + 2, last);
-    colour.blue = hex_pair(text, first + 4, last);
+    if (last - first >= 6) {  // the usual case: every digit of the colour there
+        colour.red = hex_pair(text, first);
+        colour.green = hex_pair(text, first + 2);
+        colour.blue = hex_pair(text, first + 4);
+    } else {
+        uint8_t* channels[] = {&colour.red, &colour.green, &colour.blue};
+        for (int32_t k = 0; k < 3; ++k)
+            *channels[k] = static_cast<uint8_t>(hex_value_before(text, first + 2 * k, last) * 16 +
+                                                hex_value_before(text, first + 2 * k + 1, last));
+    }
     if (first + 6 < last) {
         colour.has_alpha = true;
-        colour.alpha = hex_pair(text, first + 6, last);
+        colour.alpha = static_cast<uint8_t>(hex_value(text[first + 6]) * 16 +
+                                            hex_value_before(text, first + 7, last));
     }
     return colour;
 }

@@ -5,6 +5,7 @@
 // alike, and never look outside the range they are given.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "mirvo/bitmap.h"
@@ -57,6 +58,32 @@ struct MarkupColour {
     uint8_t red = 0, green = 0, blue = 0, alpha = 0;
     bool has_alpha = false;
 };
+
+// Each byte's value as a hexadecimal digit (either case); 16 for any other byte.
+inline constexpr std::array<uint8_t, 256> kHexValues = [] {
+    std::array<uint8_t, 256> values{};
+    values.fill(16);
+    for (int c = '0'; c <= '9'; ++c) values[size_t(c)] = static_cast<uint8_t>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) values[size_t(c)] = static_cast<uint8_t>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c) values[size_t(c)] = static_cast<uint8_t>(c - 'A' + 10);
+    return values;
+}();
+
+// The usual colour tag, six hexadecimal digits and the closing bar, read at once
+// from `p` (just past the opening bar), as read_colour reads it; false for any other
+// form.
+inline bool read_short_colour_tag(const uint8_t* p, const uint8_t* end, MarkupColour& colour) {
+    if (end - p < 7 || p[6] != kBar) return false;
+    uint32_t digits[6];
+    uint32_t all = 0;
+    for (int k = 0; k < 6; ++k) all |= digits[k] = kHexValues[p[k]];
+    if (all >= 16) return false;
+    colour = MarkupColour{};
+    colour.red = static_cast<uint8_t>(digits[0] * 16 + digits[1]);
+    colour.green = static_cast<uint8_t>(digits[2] * 16 + digits[3]);
+    colour.blue = static_cast<uint8_t>(digits[4] * 16 + digits[5]);
+    return true;
+}
 
 // An optional '#', then hexadecimal pairs red, green, blue and, when a seventh
 // character is there, alpha. Digits are read without regard to case; any other

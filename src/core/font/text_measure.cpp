@@ -33,8 +33,7 @@ bool measure(Font* font, const char* format, va_list args) {
     const int32_t limit = wrap_limit(text_state().wrap_width, font->scale);
     const auto* bytes = reinterpret_cast<const uint8_t*>(work.text);
     if (font->utf8) {
-        const int32_t count = decode_utf8_into(bytes, length, work.code_points);
-        find_glyphs(font, work.code_points, count, work.glyphs);
+        const int32_t count = decode_utf8_glyphs(font, bytes, length, work.code_points, work.glyphs);
         layout_utf8(work.code_points, work.glyphs, count, font, limit, kUtf8MeasureLines, work.lines);
     } else {
         layout_single_byte(bytes, length, font, limit, kSingleByteMeasureLines, work.lines);

@@ -22,19 +22,7 @@ constexpr std::array<uint8_t, 256> kByteKinds = [] {
 
 // Plain characters read between two checks of the advances against the limit, so
 // that text the limit wraps is given up early.
-constexpr int64_t kCheckEvery = 64;
-
-// The code point at `p`, moving `p` past it; false for a sequence cut short by the
-// end, which ends the decoding.
-inline bool next_code_point(const uint8_t*& p, const uint8_t* end, uint32_t& out) {
-    const int32_t n = utf8_sequence_length(*p);
-    if (end - p < n) return false;
-    uint32_t value = utf8_lead_value(*p, n);
-    for (int32_t k = 1; k < n; ++k) value = (value << 6) | (p[k] ^ 0x80u);
-    out = value;
-    p += n;
-    return true;
-}
+constexpr int64_t kCheckEvery = 16;
 
 }  // namespace
 
@@ -44,8 +32,17 @@ bool read_unwrapped_utf8(const Font* font, const uint8_t* text, int32_t length, 
     GlyphFinder finder(font);
     const Glyph* const* direct = finder.direct();
     const Glyph** glyph = out.glyphs;
+    uint32_t* code_point = out.code_points;  // kept with `glyph` while one follows the other
     TextEvent* event = out.events;
     const auto at = [&] { return static_cast<int32_t>(glyph - out.glyphs); };
+    // Until the first character that is not plain, every code point has its glyph.
+    bool one_to_one = true;
+    const auto resume_here = [&](const uint8_t* from) {
+        if (!one_to_one) return;
+        out.resume_bytes = static_cast<int32_t>(from - text);
+        out.resume_count = at();
+        one_to_one = false;
+    };
     int64_t advances = 0;
     const uint8_t* p = text;
     const uint8_t* const end = text + length;
@@ -64,18 +61,23 @@ bool read_unwrapped_utf8(const Font* font, const uint8_t* text, int32_t length, 
                 n = 2;
             }
             const Glyph* found = direct[c];
-            if (found == nullptr || static_cast<uint32_t>(found->id) != c) break;
+            if (static_cast<uint32_t>(found->id) != c) break;
             *glyph++ = found;
+            *code_point++ = c;
             advances += static_cast<uint16_t>(found->advance);
             p += n;
         }
-        if (advances >= limit) return false;
+        if (advances >= limit) {
+            resume_here(p);
+            return false;
+        }
         if (p >= checked) continue;
+        resume_here(p);
 
         // Any other character: a line feed, a bar and what follows it, or a
         // character found the slow way.
         uint32_t c;
-        if (!next_code_point(p, end, c)) break;
+        if (!read_utf8(p, end, c)) break;
         if (c == '\n') {  // it ends its line, undrawn
             if (const Glyph* feed = finder.find(c)) advances += static_cast<uint16_t>(feed->advance);
             direct = finder.direct();
@@ -85,12 +87,18 @@ bool read_unwrapped_utf8(const Font* font, const uint8_t* text, int32_t length, 
         if (c == kBar) {
             // A bar at the very end, or before a sequence cut by it, ends the text.
             const uint8_t* const content = p;
-            if (p >= end || !next_code_point(p, end, c)) break;
+            if (p >= end || !read_utf8(p, end, c)) break;
             if (c == '\n') {  // an empty tag, cut by the line feed, which stays
                 *event++ = TextEvent{at(), true, {}};
                 continue;
             }
             if (c != kBar) {  // a tag, up to its closing bar or the end of its line
+                MarkupColour colour;
+                if (read_short_colour_tag(content, end, colour)) {
+                    *event++ = TextEvent{at(), false, colour};
+                    p = content + 7;
+                    continue;
+                }
                 if (c == 'i' || c == 'I' || c == 's' || c == 'S') return false;
                 const uint8_t* last = content;
                 while (last < end && *last != kBar && *last != '\n') {
@@ -107,9 +115,13 @@ bool read_unwrapped_utf8(const Font* font, const uint8_t* text, int32_t length, 
         direct = finder.direct();
         if (found == nullptr) return false;
         *glyph++ = found;
+        ++code_point;
         advances += static_cast<uint16_t>(found->advance);
     }
-    if (advances >= limit) return false;
+    if (advances >= limit) {
+        resume_here(p);
+        return false;
+    }
     out.glyph_count = at();
     out.event_count = static_cast<int32_t>(event - out.events);
     return true;

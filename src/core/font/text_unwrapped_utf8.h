@@ -19,12 +19,19 @@ struct TextEvent {
     MarkupColour colour;
 };
 
-// `glyphs` and `events` have room for as many entries as the text has bytes.
+// `glyphs`, `code_points` and `events` have room for as many entries as the text
+// has bytes. Where the reading gives up, the code points of the text's first
+// `resume_bytes` bytes and their glyphs are already in place, `resume_count` of
+// each, as decode_utf8_glyphs gives them: decoding for the general way goes on
+// from there.
 struct UnwrappedUtf8 {
     const Glyph** glyphs;
+    uint32_t* code_points;
     TextEvent* events;
     int32_t glyph_count = 0;
     int32_t event_count = 0;
+    int32_t resume_bytes = 0;
+    int32_t resume_count = 0;
 };
 
 // Reads the text as decode_utf8_into decodes it and find_glyph finds its glyphs;

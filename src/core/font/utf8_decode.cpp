@@ -3,42 +3,22 @@
 namespace mirvo::font {
 
 std::vector<uint32_t> decode_utf8(std::string_view text) {
-    std::vector<uint32_t> out;
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto b = static_cast<uint8_t>(text[i]);
-        const int length = utf8_sequence_length(b);
-        if (i + size_t(length) > text.size()) break;
-        uint32_t value = utf8_lead_value(b, length);
-        for (int k = 1; k < length; ++k) value = (value << 6) | (static_cast<uint8_t>(text[i + k]) ^ 0x80u);
-        out.push_back(value);
-        i += size_t(length);
-    }
+    std::vector<uint32_t> out(text.size());
+    const auto count = decode_utf8_into(reinterpret_cast<const uint8_t*>(text.data()),
+                                        static_cast<int32_t>(text.size()), out.data());
+    out.resize(size_t(count));
     return out;
 }
 
 int32_t decode_utf8_into(const uint8_t* text, int32_t length, uint32_t* out) {
     int32_t count = 0;
-    int32_t i = 0;
-    while (i < length) {
-        const uint8_t b = text[i];
-        if (b < 0x80) {  // the common case first
-            out[count++] = b;
-            ++i;
-            continue;
-        }
-        if (b >= 0xC0 && b <= 0xDF) {  // two bytes: Latin, Greek, Cyrillic
-            if (i + 2 > length) break;
-            out[count++] = (b ^ 0xC0u) << 6 | (text[i + 1] ^ 0x80u);
-            i += 2;
-            continue;
-        }
-        const int n = utf8_sequence_length(b);
-        if (i + n > length) break;
-        uint32_t value = utf8_lead_value(b, n);
-        for (int k = 1; k < n; ++k) value = (value << 6) | (text[i + k] ^ 0x80u);
-        out[count++] = value;
-        i += n;
+    const uint8_t* p = text;
+    const uint8_t* const end = text + length;
+    while (p < end) {
+        uint32_t c = *p;
+        if (c < 0x80) ++p;  // the common case first
+        else if (!read_utf8(p, end, c)) break;
+        out[count++] = c;
     }
     return count;
 }

@@ -26,6 +26,18 @@ inline uint32_t utf8_lead_value(uint8_t b, int32_t length) {
     }
 }
 
+// The code point at `p`, moving `p` past it; false (and `p` unmoved) for a sequence
+// cut short by `end`, which ends the decoding.
+inline bool read_utf8(const uint8_t*& p, const uint8_t* end, uint32_t& out) {
+    const int32_t n = utf8_sequence_length(*p);
+    if (end - p < n) return false;
+    uint32_t value = utf8_lead_value(*p, n);
+    for (int32_t k = 1; k < n; ++k) value = (value << 6) | (p[k] ^ 0x80u);
+    out = value;
+    p += n;
+    return true;
+}
+
 // Every code point of the text; a sequence cut short by the end ends the decoding.
 std::vector<uint32_t> decode_utf8(std::string_view text);
 

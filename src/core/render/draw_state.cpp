@@ -62,6 +62,18 @@ void SetColorRedFirst(float red, float green, float blue) {
     set_colour(red, green, blue, false);
 }
 
+void set_colour_bytes(uint8_t red, uint8_t green, uint8_t blue) {
+    g_draw_state.red = red / 255.0f;
+    g_draw_state.green = green / 255.0f;
+    g_draw_state.blue = blue / 255.0f;
+    // A byte b / 255 packs back to b exactly.
+    const uint32_t first = g_draw_state.blue_first ? blue : red;
+    const uint32_t third = g_draw_state.blue_first ? red : blue;
+    g_draw_state.packed_colour =
+        (g_draw_state.packed_colour & 0xFF000000u) | third << 16 | uint32_t{green} << 8 | first;
+    restore_template_colour();
+}
+
 void SetAlpha(float alpha) {
     if (!(alpha > 0.0f)) alpha = 0.0f;  // also catches NaN, and makes -0 into 0
     if (alpha > 1.0f) alpha = 1.0f;

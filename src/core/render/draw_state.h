@@ -40,6 +40,9 @@ inline bool alpha_visible() {
 // or red, green, blue.
 void SetColorBlueFirst(float red, float green, float blue);
 void SetColorRedFirst(float red, float green, float blue);
+// SetColor of byte values (each channel value / 255) in the vertex colour order: the
+// same state, without the packing's arithmetic.
+void set_colour_bytes(uint8_t red, uint8_t green, uint8_t blue);
 // Interface slot 103.
 void SetAlpha(float alpha);
 

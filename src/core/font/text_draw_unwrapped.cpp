@@ -24,13 +24,11 @@ namespace {
 
 bool g_unwrapped_drawing = true;
 
-// A colour tag met while drawing: the writer's state is handed back to the batch
-// around the colour change.
-template <typename C>
-void apply_colour_tag(const C* text, const TagSpan& tag, render::RectangleQuadWriter& quads) {
-    if (tag.first >= tag.last) return;
+// A colour met while drawing: the writer's state is handed back to the batch around
+// the colour change.
+void apply_colour(const MarkupColour& colour, render::RectangleQuadWriter& quads) {
     quads.store();
-    apply_markup_colour(read_colour(text, tag.first, tag.last));
+    apply_markup_colour(colour);
     quads.load();
 }
 
@@ -192,7 +190,8 @@ int32_t draw_single_byte_unwrapped(const uint8_t* text, int32_t length, const Fo
             if (i + 1 >= length) break;
             if (text[i + 1] != kBar) {
                 const TagSpan& tag = *tags++;
-                apply_colour_tag(text, tag, quads);
+                if (tag.first < tag.last)
+                    apply_colour(read_colour(text, tag.first, tag.last), quads);
                 i = tag.next;
                 continue;
             }
@@ -286,9 +285,7 @@ int32_t draw_utf8_unwrapped(const UnwrappedUtf8& text, const LinePlacement& plac
             line_y = place.top + static_cast<float>(line) * place.step;
             width = 0;
         } else {
-            quads.store();
-            apply_markup_colour(event->colour);
-            quads.load();
+            apply_colour(event->colour, quads);
         }
         ++event;
     }

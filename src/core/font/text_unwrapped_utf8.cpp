@@ -14,7 +14,8 @@ namespace {
 enum ByteKind : uint8_t { kPlainAscii, kTwoByteLead, kOtherByte };
 constexpr std::array<uint8_t, 256> kByteKinds = [] {
     std::array<uint8_t, 256> kinds{};
-    for (int b = 0x80; b < 0x100; ++b) kinds[size_t(b)] = b >= 0xC0 && b <= 0xDF ? kTwoByteLead : kOtherByte;
+    for (int b = 0x80; b < 0x100; ++b)
+        kinds[size_t(b)] = b >= 0xC0 && b <= 0xDF ? kTwoByteLead : kOtherByte;
     kinds[kBar] = kOtherByte;
     kinds['\n'] = kOtherByte;
     return kinds;
@@ -79,7 +80,8 @@ bool read_unwrapped_utf8(const Font* font, const uint8_t* text, int32_t length, 
         uint32_t c;
         if (!read_utf8(p, end, c)) break;
         if (c == '\n') {  // it ends its line, undrawn
-            if (const Glyph* feed = finder.find(c)) advances += static_cast<uint16_t>(feed->advance);
+            if (const Glyph* feed = finder.find(c))
+                advances += static_cast<uint16_t>(feed->advance);
             direct = finder.direct();
             *event++ = TextEvent{at(), true, {}};
             continue;
@@ -105,7 +107,8 @@ bool read_unwrapped_utf8(const Font* font, const uint8_t* text, int32_t length, 
                     if (*last >= 0x80) return false;
                     ++last;
                 }
-                *event++ = TextEvent{at(), false, read_colour(content, 0, static_cast<int32_t>(last - content))};
+                *event++ = TextEvent{at(), false,
+                                     read_colour(content, 0, static_cast<int32_t>(last - content))};
                 p = last < end && *last == kBar ? last + 1 : last;
                 continue;
             }

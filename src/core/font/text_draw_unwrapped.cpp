@@ -41,10 +41,11 @@ inline void draw_upright_glyph(const Glyph& glyph, float pen, float line_y,
                   &image.hw.u_left);
 }
 
-// The single-byte walk both bounds share, as the layout reads the text: line feeds
+// The single-byte walk of the exact bound, as the layout reads the text: line feeds
 // (but a first character, which the layout takes as a blank that is drawn) end
 // lines, tags are read into `tags`, and every other character is given to `add`
-// with the one before it on its line. False at a tag that is not a colour tag.
+// with the one before it on its line. False at a tag that is not a colour tag, or
+// as soon as `add` returns false.
 template <typename Add>
 bool walk_single_byte(const uint8_t* text, int32_t length, TagSpan* tags, Add add) {
     uint32_t previous = 0;
@@ -67,7 +68,7 @@ bool walk_single_byte(const uint8_t* text, int32_t length, TagSpan* tags, Add ad
             ++i;
             continue;
         }
-        add(c, previous);
+        if (!add(c, previous)) return false;
         previous = c;
         ++i;
     }
@@ -89,14 +90,16 @@ bool single_byte_fits_unwrapped(const uint8_t* text, int32_t length, const Font*
     const Glyph* const glyphs = font->glyphs;
     const int64_t space = static_cast<uint16_t>(glyphs[uint32_t{' '}].advance);
     // The quick bound, the tags read on the way: the text between bars is summed
-    // whole (a line feed there adds its glyph, which only widens the bound).
+    // whole (a line feed there adds its glyph, which only widens the bound). Where
+    // it reaches the limit, the exact bound decides.
     int64_t most = space + 127 * static_cast<int64_t>(length);
     int32_t tag_count = 0;
-    int32_t i = 0;
+    int32_t i = most < limit ? 0 : length;
     while (i < length) {
         const void* bar = std::memchr(text + i, static_cast<int>(kBar), static_cast<size_t>(length - i));
         const int32_t end = bar != nullptr ? static_cast<int32_t>(static_cast<const uint8_t*>(bar) - text) : length;
         for (; i < end; ++i) most += static_cast<uint16_t>(glyphs[text[i]].advance);
+        if (most >= limit) break;
         if (i + 1 >= length) break;  // no bar left, or one at the very end
         if (text[i + 1] == kBar) {  // "||": one bar glyph
             most += static_cast<uint16_t>(glyphs[kBar].advance);
@@ -109,15 +112,17 @@ bool single_byte_fits_unwrapped(const uint8_t* text, int32_t length, const Font*
         i = tag.next;
     }
     if (most < limit) return true;
+    // The exact bound, given up once it reaches the limit (no step takes it back).
     most = space;
-    walk_single_byte(text, length, tags, [&](uint32_t c, uint32_t previous) {
+    const bool walked = walk_single_byte(text, length, tags, [&](uint32_t c, uint32_t previous) {
         const Glyph& glyph = glyphs[c];
         int32_t step = static_cast<uint16_t>(glyph.advance);
         if (glyph.kerning != nullptr)
             step += std::max<int32_t>({glyph.kerning[previous], glyph.kerning[0], 0});
         most += step;
+        return most < limit;
     });
-    return most < limit;
+    return walked && most < limit;
 }
 
 int32_t single_byte_unwrapped_lines(const uint8_t* text, int32_t length) {

@@ -32,6 +32,15 @@ void apply_colour(const MarkupColour& colour, render::RectangleQuadWriter& quads
     quads.load();
 }
 
+// A glyph's quad written straight into the batch at `out`, its pen at (pen, line_y).
+inline void write_glyph_quad(Vertex* out, uint64_t depth_colour, const Glyph& glyph, float pen,
+                             float line_y) {
+    const Bitmap& image = glyph.image;
+    const float x = pen + glyph.x_offset, y = line_y + glyph.y_offset;
+    render::write_rectangle_quad(out, depth_colour, x, y, x + static_cast<float>(image.width),
+                                 y + static_cast<float>(image.height), &image.hw.u_left);
+}
+
 inline void draw_upright_glyph(const Glyph& glyph, float pen, float line_y,
                                render::RectangleQuadWriter& quads) {
     const Bitmap& image = glyph.image;
@@ -170,11 +179,8 @@ int32_t draw_single_byte_unwrapped(const uint8_t* text, int32_t length, const Fo
                     run_width += kerning;
                 }
                 if (drawn) {
-                    const float x = run_pen + glyph.x_offset, y = run_y + glyph.y_offset;
-                    render::write_rectangle_quad(out + 4 * static_cast<uint32_t>(count), depth_colour,
-                                                 x, y, x + static_cast<float>(image.width),
-                                                 y + static_cast<float>(image.height),
-                                                 &image.hw.u_left);
+                    write_glyph_quad(out + 4 * static_cast<uint32_t>(count), depth_colour, glyph,
+                                     run_pen, run_y);
                     ++count;
                 }
                 run_pen += static_cast<float>(glyph.advance);
@@ -259,12 +265,8 @@ int32_t draw_utf8_unwrapped(const UnwrappedUtf8& text, const LinePlacement& plac
                 const Bitmap& image = glyph.image;
                 if (image.width > 0 && image.hw.renderer_data != nullptr) {
                     if (image.hw.renderer_data != texture) break;  // drawn with another texture
-                    const float x = run_pen + glyph.x_offset, y = run_y + glyph.y_offset;
-                    render::write_rectangle_quad(out + 4 * static_cast<uint32_t>(written),
-                                                 depth_colour, x, y,
-                                                 x + static_cast<float>(image.width),
-                                                 y + static_cast<float>(image.height),
-                                                 &image.hw.u_left);
+                    write_glyph_quad(out + 4 * static_cast<uint32_t>(written), depth_colour, glyph,
+                                     run_pen, run_y);
                     ++written;
                 }
                 run_pen += glyph.advance;

@@ -14,7 +14,6 @@ namespace mirvo::font {
 
 namespace {
 
-constexpr uint32_t kDirect = kDirectGlyphs;
 constexpr int kIndexes = 4;         // fonts whose index is kept
 
 // What the direct table holds for an id no glyph has: a glyph whose id matches no
@@ -29,7 +28,7 @@ struct GlyphIndex {
     const Font* font = nullptr;
     const Glyph* glyphs = nullptr;
     int32_t glyph_count = 0;
-    std::array<const Glyph*, kDirect> direct{};  // the first glyph of each id, or kNoGlyph
+    std::array<const Glyph*, kDirectGlyphs> direct{};  // the first glyph of each id, or kNoGlyph
     std::vector<std::pair<uint32_t, int32_t>> others;  // (id, first index), by id
     unsigned last_use = 0;
 
@@ -41,7 +40,7 @@ struct GlyphIndex {
         others.clear();
         for (int32_t i = 0; i < glyph_count; ++i) {
             const auto id = static_cast<uint32_t>(glyphs[i].id);
-            if (id < kDirect) {
+            if (id < kDirectGlyphs) {
                 if (direct[id] == &kNoGlyph) direct[id] = &glyphs[i];
             } else {
                 others.emplace_back(id, i);
@@ -59,7 +58,7 @@ struct GlyphIndex {
     // serves() has matched to the font's), kNoGlyph, or null. It may be stale: the
     // caller checks its id.
     const Glyph* lookup(uint32_t id) const {
-        if (id < kDirect) return direct[id];
+        if (id < kDirectGlyphs) return direct[id];
         const auto it = std::lower_bound(others.begin(), others.end(), id,
                                          [](const auto& entry, uint32_t v) { return entry.first < v; });
         return it != others.end() && it->first == id ? &glyphs[it->second] : nullptr;
@@ -112,23 +111,14 @@ const Glyph* find_glyph(const Font* font, uint32_t code_point) {
     return glyph;
 }
 
-GlyphFinder::GlyphFinder(const Font* font) : font_(font) {
-    const GlyphIndex& index = index_for(font);
-    index_ = &index;
-    direct_ = index.direct.data();
-}
+GlyphFinder::GlyphFinder(const Font* font)
+    : font_(font), direct_(index_for(font).direct.data()) {}
 
-// As find_glyph, but with the index already found; a character it does not give
-// (stale index, missing glyph) is looked up by find_glyph, which may build the
-// index again.
+// A character past the direct table, or one it does not give (stale index, missing
+// glyph): find_glyph decides, and may build the index again.
 const Glyph* GlyphFinder::find_slowly(uint32_t code_point) {
-    const auto* index = static_cast<const GlyphIndex*>(index_);
-    const Glyph* found = index->lookup(code_point);
-    if (found != nullptr && static_cast<uint32_t>(found->id) == code_point) return found;
-    found = find_glyph(font_, code_point);
-    index = &index_for(font_);
-    index_ = index;
-    direct_ = index->direct.data();
+    const Glyph* found = find_glyph(font_, code_point);
+    direct_ = index_for(font_).direct.data();
     return found;
 }
 
@@ -145,14 +135,8 @@ int32_t decode_utf8_glyphs(const Font* font, const uint8_t* text, int32_t length
     const uint8_t* const end = text + length;
     while (p < end) {
         uint32_t c = *p;
-        if (c < 0x80) {
-            ++p;
-        } else if (c >= 0xC0 && c <= 0xDF && end - p >= 2) {  // two bytes, the usual others
-            c = (c ^ 0xC0u) << 6 | (p[1] ^ 0x80u);
-            p += 2;
-        } else if (!read_utf8(p, end, c)) {
-            break;
-        }
+        if (c < 0x80) ++p;
+        else if (!read_utf8(p, end, c)) break;
         code_points[count] = c;
         glyphs[count++] = finder.find(c);
     }

@@ -50,7 +50,6 @@ public:
 private:
     const Glyph* find_slowly(uint32_t code_point);
     const Font* font_;
-    const void* index_;
     const Glyph* const* direct_;  // the index's first glyph of each code point below kDirectGlyphs
 };
 

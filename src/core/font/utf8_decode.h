@@ -29,6 +29,11 @@ inline uint32_t utf8_lead_value(uint8_t b, int32_t length) {
 // The code point at `p`, moving `p` past it; false (and `p` unmoved) for a sequence
 // cut short by `end`, which ends the decoding.
 inline bool read_utf8(const uint8_t*& p, const uint8_t* end, uint32_t& out) {
+    if (*p >= 0xC0 && *p <= 0xDF && end - p >= 2) {  // two bytes, the usual case past ASCII
+        out = (*p ^ 0xC0u) << 6 | (p[1] ^ 0x80u);
+        p += 2;
+        return true;
+    }
     const int32_t n = utf8_sequence_length(*p);
     if (end - p < n) return false;
     uint32_t value = utf8_lead_value(*p, n);

@@ -33,6 +33,7 @@ static const DemoStep script[] = {
 void demo_controls(long frame, Controls* controls) {
     size_t i;
     controls->confirm = 0;
+    controls->pause = 0;
     controls->cancel = 0;
     for (i = 0; i < STEP_COUNT; ++i) {
         const DemoStep* step = &script[i];

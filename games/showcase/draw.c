@@ -350,7 +350,7 @@ static void draw_title(const View* view) {
 static void draw_paused(void) {
     dim(0.55f);
     centred_text(title_font, 480.0f, 180.0f, 1.0f, "Paused");
-    centred_text(text_font, 480.0f, 290.0f, 1.0f, "Space, click or (A) to go on  \xC2\xB7  Esc or (B) for the title");
+    centred_text(text_font, 480.0f, 290.0f, 1.0f, "Space, P or (A) to go on  \xC2\xB7  Esc or (B) for the title");
 }
 
 static void draw_over(const World* world, const View* view) {

@@ -19,6 +19,7 @@ typedef struct Controls {
     int follow;      /* steer towards target_x instead (the mouse) */
     float target_x;  /* canvas x */
     int confirm;     /* start, resume, play again: pressed this frame */
+    int pause;       /* pause or go on: pressed this frame */
     int cancel;      /* pause, back, quit: pressed this frame */
 } Controls;
 

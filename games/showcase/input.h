@@ -6,8 +6,8 @@
 
 /* Reads this frame's controls. Call once a frame: a key's press is seen once. */
 void input_read(MirvoInterface* mv, Controls* controls);
-/* The program's events: pointer moves turn mouse steering on, a button press
-   confirms. */
+/* The program's events: key presses, pointer moves (they turn mouse steering on)
+   and button presses (they confirm). */
 void input_event(const CoreEvent* event);
 
 #endif

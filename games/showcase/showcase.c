@@ -54,8 +54,10 @@ int game_set_lives(int lives) {
 /* --- screens --------------------------------------------------------------------- */
 
 static void show(Screen screen) {
+    static const char* const names[] = {"title", "play", "paused", "over"};
     view.screen = screen;
     view.screen_time = 0.0f;
+    mv->Print("gem rain: screen '%s'", names[screen]);
 }
 
 static void start_round(void) {
@@ -95,7 +97,7 @@ static void advance(float dt) {
     view.screen_time += dt;
     switch (view.screen) {
     case SCREEN_TITLE:
-        if (controls.confirm) {
+        if (controls.confirm || controls.pause) {
             start_round();
         } else if (controls.cancel) {
             mv->Print("gem rain: leaving from the title");
@@ -103,7 +105,7 @@ static void advance(float dt) {
         }
         break;
     case SCREEN_PLAY:
-        if (controls.cancel) {
+        if (controls.pause || controls.cancel) {
             audio_play(CUE_SELECT, CANVAS_W * 0.5f, 0);
             show(SCREEN_PAUSED);
             break;
@@ -113,7 +115,7 @@ static void advance(float dt) {
         if (world.ended != END_NONE) finish_round();
         break;
     case SCREEN_PAUSED:
-        if (controls.confirm) {
+        if (controls.confirm || controls.pause) {
             audio_play(CUE_SELECT, CANVAS_W * 0.5f, 0);
             show(SCREEN_PLAY);
         } else if (controls.cancel) {

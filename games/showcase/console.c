@@ -36,8 +36,10 @@ void console_command(const char* line) {
                   "'lives <1 to %d>' sets the lives of the round being played", MAX_LIVES);
     } else if (is_command(line, "best", &rest)) {
         if (strcmp(rest, "reset") == 0) {
-            game_reset_best_score();
-            mv->Print("gem rain: best score cleared");
+            if (game_reset_best_score())
+                mv->Print("gem rain: best score cleared");
+            else
+                mv->Log(MV_LEVEL_WARNING, "gem rain: the best score is cleared for this run only");
         } else if (*rest == '\0') {
             mv->Print("gem rain: best score %d", game_best_score());
         } else {

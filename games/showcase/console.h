@@ -7,7 +7,8 @@
 
 /* What the commands act on, given by the game (showcase.c). */
 int game_best_score(void);
-void game_reset_best_score(void);
+/* False when the cleared score could not be written. */
+int game_reset_best_score(void);
 /* False when no round is being played. */
 int game_set_lives(int lives);
 

@@ -39,10 +39,10 @@ static const char* best_file(void) { return demo_mode ? DEMO_BEST_FILE : PLAYER_
 
 int game_best_score(void) { return view.best; }
 
-void game_reset_best_score(void) {
+int game_reset_best_score(void) {
     view.best = 0;
     view.new_best = 0;
-    best_score_save(mv, best_file(), 0);
+    return best_score_save(mv, best_file(), 0);
 }
 
 int game_set_lives(int lives) {

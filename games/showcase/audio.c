@@ -13,7 +13,8 @@
 static MirvoInterface* mv;
 static Sound* cues[CUE_COUNT];
 static Sound* music;
-static const char* const cue_names[CUE_COUNT] = {"catch", "bonus", "bomb", "start", "over", "select"};
+static const char* const cue_names[CUE_COUNT] = {"catch", "bonus", "bomb",
+                                                 "start", "over",  "select"};
 
 void audio_init(MirvoInterface* core) {
     int i;

@@ -43,7 +43,8 @@ int best_score_save(MirvoInterface* mv, const char* name, int score) {
     int length, written;
     FileHandle* file;
     if (folder_of(name, folder, sizeof folder) && !mv->CreateDir(folder)) {
-        mv->Log(MV_LEVEL_WARNING, "gem rain: cannot make the folder '%s'; the best score is not kept", folder);
+        mv->Log(MV_LEVEL_WARNING,
+                "gem rain: cannot make the folder '%s'; the best score is not kept", folder);
         return 0;
     }
     file = mv->OpenFile(name, MV_FILE_WRITE);
@@ -55,7 +56,8 @@ int best_score_save(MirvoInterface* mv, const char* name, int score) {
     written = mv->WriteFile(text, length, file);
     mv->CloseFile(file);
     if (written != length) {
-        mv->Log(MV_LEVEL_WARNING, "gem rain: writing '%s' failed; the best score may be lost", name);
+        mv->Log(MV_LEVEL_WARNING, "gem rain: writing '%s' failed; the best score may be lost",
+                name);
         return 0;
     }
     mv->Print("gem rain: best score %d kept in '%s'", score, name);

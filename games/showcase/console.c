@@ -32,8 +32,10 @@ void console_command(const char* line) {
     if (mv == NULL || line == NULL) return;
     while (*line == ' ') ++line;
     if (is_command(line, "help", &rest)) {
-        mv->Print("gem rain: 'best' shows the best score, 'best reset' clears it, "
-                  "'lives <1 to %d>' sets the lives of the round being played", MAX_LIVES);
+        mv->Print(
+            "gem rain: 'best' shows the best score, 'best reset' clears it, "
+            "'lives <1 to %d>' sets the lives of the round being played",
+            MAX_LIVES);
     } else if (is_command(line, "best", &rest)) {
         if (strcmp(rest, "reset") == 0) {
             if (game_reset_best_score())
@@ -49,7 +51,8 @@ void console_command(const char* line) {
         char* end = NULL;
         const long lives = strtol(rest, &end, 10);
         if (end == rest || *end != '\0' || lives < 1 || lives > MAX_LIVES) {
-            mv->Log(MV_LEVEL_WARNING, "gem rain: 'lives' wants a number from 1 to %d, not '%s'", MAX_LIVES, rest);
+            mv->Log(MV_LEVEL_WARNING, "gem rain: 'lives' wants a number from 1 to %d, not '%s'",
+                    MAX_LIVES, rest);
         } else if (!game_set_lives((int)lives)) {
             mv->Log(MV_LEVEL_WARNING, "gem rain: 'lives' works during a round");
         } else {

@@ -14,6 +14,7 @@ typedef struct DemoStep {
 
 /* The title; a round of six seconds steered by the keys and the mouse, whose gems
    arrive at frames the seed fixes; its end screen. */
+/* clang-format off */
 static const DemoStep script[] = {
     {20, SHOT, 0.0f, "title"},
     {24, CONFIRM, 0.0f, NULL},
@@ -28,6 +29,7 @@ static const DemoStep script[] = {
     {232, SHOT, 0.0f, "over"},
     {232, END, 0.0f, NULL},
 };
+/* clang-format on */
 #define STEP_COUNT (sizeof script / sizeof script[0])
 
 void demo_controls(long frame, Controls* controls) {
@@ -39,18 +41,23 @@ void demo_controls(long frame, Controls* controls) {
         const DemoStep* step = &script[i];
         if (step->frame != frame) continue;
         switch (step->kind) {
-        case STEER:
-            controls->steer = step->value;
-            controls->follow = 0;
-            break;
-        case POINT:
-            controls->follow = 1;
-            controls->target_x = step->value;
-            break;
-        case CONFIRM: controls->confirm = 1; break;
-        case CANCEL: controls->cancel = 1; break;
-        case SHOT:
-        case END: break;
+            case STEER:
+                controls->steer = step->value;
+                controls->follow = 0;
+                break;
+            case POINT:
+                controls->follow = 1;
+                controls->target_x = step->value;
+                break;
+            case CONFIRM:
+                controls->confirm = 1;
+                break;
+            case CANCEL:
+                controls->cancel = 1;
+                break;
+            case SHOT:
+            case END:
+                break;
         }
     }
 }

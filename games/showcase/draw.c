@@ -25,9 +25,7 @@ static Font* title_font;
 static Font* text_font;
 static Font* small_font;
 
-static struct {
-    float x, y, size, rate, phase;
-} stars[STAR_COUNT];
+static struct { float x, y, size, rate, phase; } stars[STAR_COUNT];
 
 int draw_init(MirvoInterface* core) {
     Random random;
@@ -44,13 +42,14 @@ int draw_init(MirvoInterface* core) {
     for (i = 0; i < STAR_COUNT; ++i) {
         stars[i].x = random_range(&random, 0.0f, CANVAS_W);
         stars[i].y = random_range(&random, 0.0f, 380.0f);
-        stars[i].size = random_unit(&random) < 0.15f ? 3.0f : (random_unit(&random) < 0.5f ? 2.0f : 1.0f);
+        stars[i].size =
+            random_unit(&random) < 0.15f ? 3.0f : (random_unit(&random) < 0.5f ? 2.0f : 1.0f);
         stars[i].rate = random_range(&random, 1.0f, 3.5f);
         stars[i].phase = random_range(&random, 0.0f, 2.0f * PI_F);
     }
     return gems != NULL && gems->frame_count >= BOMB_FIRST_FRAME + BOMB_FRAMES && ufo != NULL &&
-           ufo->frame_count >= UFO_FRAMES && heart != NULL && title_font != NULL && text_font != NULL &&
-           small_font != NULL;
+           ufo->frame_count >= UFO_FRAMES && heart != NULL && title_font != NULL &&
+           text_font != NULL && small_font != NULL;
 }
 
 /* --- small helpers ------------------------------------------------------------------ */
@@ -133,8 +132,10 @@ static void centred_text(Font* font, float x, float y, float alpha, const char* 
 
 static void draw_sky(float clock, float parallax) {
     int i;
-    vertical_gradient(0.0f, 0.0f, CANVAS_W, 300.0f, argb(0.03f, 0.04f, 0.14f, 1.0f), argb(0.15f, 0.09f, 0.32f, 1.0f));
-    vertical_gradient(0.0f, 300.0f, CANVAS_W, 240.0f, argb(0.15f, 0.09f, 0.32f, 1.0f), argb(0.48f, 0.20f, 0.40f, 1.0f));
+    vertical_gradient(0.0f, 0.0f, CANVAS_W, 300.0f, argb(0.03f, 0.04f, 0.14f, 1.0f),
+                      argb(0.15f, 0.09f, 0.32f, 1.0f));
+    vertical_gradient(0.0f, 300.0f, CANVAS_W, 240.0f, argb(0.15f, 0.09f, 0.32f, 1.0f),
+                      argb(0.48f, 0.20f, 0.40f, 1.0f));
     mv->SetBlendMode(MV_BLEND_ADD);
     for (i = 0; i < STAR_COUNT; ++i) {
         const float twinkle = 0.55f + 0.45f * sinf(stars[i].phase + clock * stars[i].rate);
@@ -153,20 +154,26 @@ static void draw_sky(float clock, float parallax) {
 
 /* A range of hills: a ridge of summed waves over a strip that darkens downwards. */
 #define RIDGE_POINTS 33
-static void draw_hills(float base, float height, float shift, float seed, uint32_t top, uint32_t bottom) {
+static void draw_hills(float base, float height, float shift, float seed, uint32_t top,
+                       uint32_t bottom) {
     Vertex v[RIDGE_POINTS * 2];
     uint16_t indices[(RIDGE_POINTS - 1) * 6];
     int i;
     for (i = 0; i < RIDGE_POINTS; ++i) {
         const float x = -40.0f + (CANVAS_W + 80.0f) * (float)i / (float)(RIDGE_POINTS - 1);
         const float u = (x + shift) * 0.006f + seed;
-        const float ridge = base - height * (0.55f + 0.3f * sinf(u * 1.7f) + 0.15f * sinf(u * 4.3f + 1.0f));
+        const float ridge =
+            base - height * (0.55f + 0.3f * sinf(u * 1.7f) + 0.15f * sinf(u * 4.3f + 1.0f));
         v[2 * i] = vertex(x, ridge, top);
         v[2 * i + 1] = vertex(x, CANVAS_H, bottom);
     }
     for (i = 0; i < RIDGE_POINTS - 1; ++i) {
         const uint16_t a = (uint16_t)(2 * i);
-        const uint16_t quad[6] = {a, (uint16_t)(a + 2), (uint16_t)(a + 1), (uint16_t)(a + 2), (uint16_t)(a + 3),
+        const uint16_t quad[6] = {a,
+                                  (uint16_t)(a + 2),
+                                  (uint16_t)(a + 1),
+                                  (uint16_t)(a + 2),
+                                  (uint16_t)(a + 3),
                                   (uint16_t)(a + 1)};
         memcpy(&indices[6 * i], quad, sizeof quad);
     }
@@ -176,8 +183,10 @@ static void draw_hills(float base, float height, float shift, float seed, uint32
 static void draw_scenery(float clock, float ufo_x) {
     const float parallax = (ufo_x - CANVAS_W * 0.5f) * 0.03f;
     draw_sky(clock, parallax);
-    draw_hills(470.0f, 120.0f, parallax * 2.0f, 0.0f, argb(0.22f, 0.12f, 0.36f, 1.0f), argb(0.12f, 0.07f, 0.22f, 1.0f));
-    draw_hills(530.0f, 70.0f, parallax * 5.0f, 2.5f, argb(0.10f, 0.06f, 0.18f, 1.0f), argb(0.04f, 0.02f, 0.08f, 1.0f));
+    draw_hills(470.0f, 120.0f, parallax * 2.0f, 0.0f, argb(0.22f, 0.12f, 0.36f, 1.0f),
+               argb(0.12f, 0.07f, 0.22f, 1.0f));
+    draw_hills(530.0f, 70.0f, parallax * 5.0f, 2.5f, argb(0.10f, 0.06f, 0.18f, 1.0f),
+               argb(0.04f, 0.02f, 0.08f, 1.0f));
 }
 
 /* --- sprites ---------------------------------------------------------------------- */
@@ -258,7 +267,8 @@ static void draw_hud(const World* world) {
     solid(1.0f, 1.0f, 1.0f, 1.0f);
     mv->DrawText(text_font, 18.0f, 9.0f, "|9fb4ff|SCORE |ffffff|%d", world->score);
     if (world_multiplier(world) > 1)
-        mv->DrawText(small_font, 20.0f, 52.0f, "|ffd040|\xC3\x97%d |ffffff|combo", world_multiplier(world));
+        mv->DrawText(small_font, 20.0f, 52.0f, "|ffd040|\xC3\x97%d |ffffff|combo",
+                     world_multiplier(world));
     solid(1.0f, 1.0f, 1.0f, 1.0f);
 
     /* the round's clock: a bar that empties, red for the last five seconds */
@@ -275,7 +285,8 @@ static void draw_hud(const World* world) {
         centred_text(text_font, 480.0f, 3.0f, 1.0f, text);
     }
 
-    for (i = 0; i < world->lives; ++i) mv->DrawBitmapRotated(heart, 932.0f - (float)i * 32.0f, 23.0f, 0.0f, 1.0f);
+    for (i = 0; i < world->lives; ++i)
+        mv->DrawBitmapRotated(heart, 932.0f - (float)i * 32.0f, 23.0f, 0.0f, 1.0f);
 }
 
 /* --- screens ------------------------------------------------------------------------ */
@@ -318,7 +329,8 @@ static void draw_title(const View* view) {
     const float blink = 0.6f + 0.4f * sinf(view->clock * 4.0f);
     draw_title_rain(view->clock);
     dim(0.3f);
-    draw_ufo(CANVAS_W * 0.5f, UFO_Y + bob, 0.0f, 0.4f + 0.4f * sinf(view->clock * 3.0f), view->clock);
+    draw_ufo(CANVAS_W * 0.5f, UFO_Y + bob, 0.0f, 0.4f + 0.4f * sinf(view->clock * 3.0f),
+             view->clock);
 
     centred_text(title_font, 480.0f, 46.0f, 1.0f,
                  "|ff4d6a|G|4dff88|E|4d9dff|M |ffd24d|R|c77dff|A|ff4d6a|I|4dff88|N");
@@ -326,15 +338,19 @@ static void draw_title(const View* view) {
                  "Catch the falling gems \xE2\x80\x94 dodge the bombs!");
     panel(230.0f, 186.0f, 500.0f, 140.0f);
     solid(1.0f, 1.0f, 1.0f, 1.0f);
-    mv->DrawText(small_font, 256.0f, 198.0f,
-                 "|ffd24d|Move|ffffff|    \xE2\x86\x90 \xE2\x86\x92 or A D  \xC2\xB7  mouse  \xC2\xB7  "
-                 "stick or d-pad");
+    mv->DrawText(
+        small_font, 256.0f, 198.0f,
+        "|ffd24d|Move|ffffff|    \xE2\x86\x90 \xE2\x86\x92 or A D  \xC2\xB7  mouse  \xC2\xB7  "
+        "stick or d-pad");
     mv->DrawText(small_font, 256.0f, 226.0f,
                  "|ffd24d|Start|ffffff|    Space  \xC2\xB7  Enter  \xC2\xB7  click  \xC2\xB7  (A)");
-    mv->DrawText(small_font, 256.0f, 254.0f, "|ffd24d|Pause|ffffff|   Esc  \xC2\xB7  P  \xC2\xB7  Start");
+    mv->DrawText(small_font, 256.0f, 254.0f,
+                 "|ffd24d|Pause|ffffff|   Esc  \xC2\xB7  P  \xC2\xB7  Start");
     mv->DrawText(small_font, 256.0f, 282.0f,
                  "|ffd24d|Score|ffffff|   |ff4d6a|10 |4dff88|20 |4d9dff|30 |ffd24d|50 |c77dff|100"
-                 "|ffffff|, \xC3\x97" "2 to \xC3\x97" "5 for a run of catches");
+                 "|ffffff|, \xC3\x97"
+                 "2 to \xC3\x97"
+                 "5 for a run of catches");
     {
         char text[96];
         snprintf(text, sizeof text, "|i 'ui/star' scale=0.8| |ffe080|Best score %d", view->best);
@@ -350,7 +366,8 @@ static void draw_title(const View* view) {
 static void draw_paused(void) {
     dim(0.55f);
     centred_text(title_font, 480.0f, 180.0f, 1.0f, "Paused");
-    centred_text(text_font, 480.0f, 290.0f, 1.0f, "Space, P or (A) to go on  \xC2\xB7  Esc or (B) for the title");
+    centred_text(text_font, 480.0f, 290.0f, 1.0f,
+                 "Space, P or (A) to go on  \xC2\xB7  Esc or (B) for the title");
 }
 
 static void draw_over(const World* world, const View* view) {
@@ -358,7 +375,8 @@ static void draw_over(const World* world, const View* view) {
     char text[128];
     dim(0.5f * fade);
     panel(250.0f, 110.0f, 460.0f, 300.0f);
-    centred_text(title_font, 480.0f, 118.0f, fade, world->ended == END_LIVES ? "Out of lives" : "Time's up!");
+    centred_text(title_font, 480.0f, 118.0f, fade,
+                 world->ended == END_LIVES ? "Out of lives" : "Time's up!");
     snprintf(text, sizeof text, "|9fb4ff|Score |ffffff|%d", world->score);
     centred_text(text_font, 480.0f, 212.0f, fade, text);
     snprintf(text, sizeof text, "|i 'ui/star' scale=0.8| |ffe080|Best %d", view->best);
@@ -367,7 +385,8 @@ static void draw_over(const World* world, const View* view) {
         const float pulse = 0.7f + 0.3f * sinf(view->clock * 6.0f);
         centred_text(text_font, 480.0f, 290.0f, fade * pulse, "|ffd24d|New best!");
     }
-    snprintf(text, sizeof text, "%d gems caught  \xC2\xB7  longest run %d", world->caught, world->best_combo);
+    snprintf(text, sizeof text, "%d gems caught  \xC2\xB7  longest run %d", world->caught,
+             world->best_combo);
     centred_text(small_font, 480.0f, 336.0f, fade, text);
     centred_text(small_font, 480.0f, 372.0f, fade * 0.85f,
                  "Space, click or (A) to play again  \xC2\xB7  Esc for the title");
@@ -403,16 +422,20 @@ void draw_frame(const World* world, const View* view) {
         mv->FillRect(0.0f, 0.0f, CANVAS_W, CANVAS_H);
     }
     switch (view->screen) {
-    case SCREEN_TITLE: draw_title(view); break;
-    case SCREEN_PLAY: draw_hud(world); break;
-    case SCREEN_PAUSED:
-        draw_hud(world);
-        draw_paused();
-        break;
-    case SCREEN_OVER:
-        draw_hud(world);
-        draw_over(world, view);
-        break;
+        case SCREEN_TITLE:
+            draw_title(view);
+            break;
+        case SCREEN_PLAY:
+            draw_hud(world);
+            break;
+        case SCREEN_PAUSED:
+            draw_hud(world);
+            draw_paused();
+            break;
+        case SCREEN_OVER:
+            draw_hud(world);
+            draw_over(world, view);
+            break;
     }
     solid(1.0f, 1.0f, 1.0f, 1.0f);
 }

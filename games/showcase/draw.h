@@ -9,10 +9,10 @@
 /* What a screen shows besides the world. */
 typedef struct View {
     Screen screen;
-    float clock;        /* seconds since start, for animation */
-    float screen_time;  /* seconds on this screen */
-    int best;           /* best score */
-    int new_best;       /* the round that ended set it */
+    float clock;       /* seconds since start, for animation */
+    float screen_time; /* seconds on this screen */
+    int best;          /* best score */
+    int new_best;      /* the round that ended set it */
 } View;
 
 /* Gets the sprite sequences, icons and fonts from the data package. False when

@@ -15,12 +15,12 @@ typedef enum { SCREEN_TITLE, SCREEN_PLAY, SCREEN_PAUSED, SCREEN_OVER } Screen;
 /* What the player asks for this frame, from the keyboard, mouse and gamepad or
    from the demo's script. */
 typedef struct Controls {
-    float steer;     /* -1 full left to 1 full right */
-    int follow;      /* steer towards target_x instead (the mouse) */
-    float target_x;  /* canvas x */
-    int confirm;     /* start, resume, play again: pressed this frame */
-    int pause;       /* pause or go on: pressed this frame */
-    int cancel;      /* pause, back, quit: pressed this frame */
+    float steer;    /* -1 full left to 1 full right */
+    int follow;     /* steer towards target_x instead (the mouse) */
+    float target_x; /* canvas x */
+    int confirm;    /* start, resume, play again: pressed this frame */
+    int pause;      /* pause or go on: pressed this frame */
+    int cancel;     /* pause, back, quit: pressed this frame */
 } Controls;
 
 #endif

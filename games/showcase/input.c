@@ -47,8 +47,12 @@ void input_event(const CoreEvent* event) {
     }
 }
 
-static int held(MirvoInterface* mv, int32_t code) { return mv->GetInputState(code) != 0; }
-static int pressed(MirvoInterface* mv, int32_t code) { return mv->GetInputState(code) == PRESSED; }
+static int held(MirvoInterface* mv, int32_t code) {
+    return mv->GetInputState(code) != 0;
+}
+static int pressed(MirvoInterface* mv, int32_t code) {
+    return mv->GetInputState(code) == PRESSED;
+}
 
 void input_read(MirvoInterface* mv, Controls* controls) {
     float steer = 0.0f;

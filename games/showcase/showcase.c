@@ -35,9 +35,13 @@ static Controls controls;
 
 /* --- what the console commands act on (console.h) ----------------------------------- */
 
-static const char* best_file(void) { return demo_mode ? DEMO_BEST_FILE : PLAYER_BEST_FILE; }
+static const char* best_file(void) {
+    return demo_mode ? DEMO_BEST_FILE : PLAYER_BEST_FILE;
+}
 
-int game_best_score(void) { return view.best; }
+int game_best_score(void) {
+    return view.best;
+}
 
 int game_reset_best_score(void) {
     view.best = 0;
@@ -62,7 +66,8 @@ static void show(Screen screen) {
 
 static void start_round(void) {
     /* the demo's rounds are always the same; a player's never */
-    const uint32_t seed = demo_mode ? DEMO_SEED + rounds_started : mv->GetTime() * 2654435761u + rounds_started;
+    const uint32_t seed =
+        demo_mode ? DEMO_SEED + rounds_started : mv->GetTime() * 2654435761u + rounds_started;
     ++rounds_started;
     world_start(&world, seed, demo_mode ? DEMO_ROUND_SECONDS : ROUND_SECONDS);
     view.new_best = 0;
@@ -96,41 +101,41 @@ static void advance(float dt) {
     view.clock += dt;
     view.screen_time += dt;
     switch (view.screen) {
-    case SCREEN_TITLE:
-        if (controls.confirm || controls.pause) {
-            start_round();
-        } else if (controls.cancel) {
-            mv->Print("gem rain: leaving from the title");
-            mv->Quit();
-        }
-        break;
-    case SCREEN_PLAY:
-        if (controls.pause || controls.cancel) {
-            audio_play(CUE_SELECT, CANVAS_W * 0.5f, 0);
-            show(SCREEN_PAUSED);
+        case SCREEN_TITLE:
+            if (controls.confirm || controls.pause) {
+                start_round();
+            } else if (controls.cancel) {
+                mv->Print("gem rain: leaving from the title");
+                mv->Quit();
+            }
             break;
-        }
-        world_step(&world, &controls, dt);
-        play_sounds();
-        if (world.ended != END_NONE) finish_round();
-        break;
-    case SCREEN_PAUSED:
-        if (controls.confirm || controls.pause) {
-            audio_play(CUE_SELECT, CANVAS_W * 0.5f, 0);
-            show(SCREEN_PLAY);
-        } else if (controls.cancel) {
-            show(SCREEN_TITLE);
-        }
-        break;
-    case SCREEN_OVER:
-        world_settle(&world, dt);
-        if (view.screen_time < OVER_GRACE_SECONDS) break;
-        if (controls.confirm) {
-            start_round();
-        } else if (controls.cancel) {
-            show(SCREEN_TITLE);
-        }
-        break;
+        case SCREEN_PLAY:
+            if (controls.pause || controls.cancel) {
+                audio_play(CUE_SELECT, CANVAS_W * 0.5f, 0);
+                show(SCREEN_PAUSED);
+                break;
+            }
+            world_step(&world, &controls, dt);
+            play_sounds();
+            if (world.ended != END_NONE) finish_round();
+            break;
+        case SCREEN_PAUSED:
+            if (controls.confirm || controls.pause) {
+                audio_play(CUE_SELECT, CANVAS_W * 0.5f, 0);
+                show(SCREEN_PLAY);
+            } else if (controls.cancel) {
+                show(SCREEN_TITLE);
+            }
+            break;
+        case SCREEN_OVER:
+            world_settle(&world, dt);
+            if (view.screen_time < OVER_GRACE_SECONDS) break;
+            if (controls.confirm) {
+                start_round();
+            } else if (controls.cancel) {
+                show(SCREEN_TITLE);
+            }
+            break;
     }
 }
 
@@ -175,7 +180,8 @@ static bool8 gem_rain_init(void) {
         mv->Print("gem rain: demo, %.4f s a frame", (double)DEMO_FRAME_SECONDS);
     }
     if (!draw_init(mv)) {
-        mv->Log(MV_LEVEL_ERROR, "gem rain: the pictures and fonts of data.pak are missing or damaged");
+        mv->Log(MV_LEVEL_ERROR,
+                "gem rain: the pictures and fonts of data.pak are missing or damaged");
         return 0;
     }
     audio_init(mv);
@@ -207,7 +213,8 @@ static int32_t gem_rain_event(CoreEvent event) {
     } else if (!demo_mode) {
         input_event(&event);
         /* a window that loses the focus pauses the round */
-        if (event.type == MV_EVENT_ACTIVATION && (event.arg.i & 0xFF) == 1 && view.screen == SCREEN_PLAY)
+        if (event.type == MV_EVENT_ACTIVATION && (event.arg.i & 0xFF) == 1 &&
+            view.screen == SCREEN_PLAY)
             show(SCREEN_PAUSED);
     }
     return 0;

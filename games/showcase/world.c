@@ -9,17 +9,24 @@
 #include <string.h>
 
 const int gem_points[GEM_KINDS] = {10, 20, 30, 50, 100};
-const float gem_colours[GEM_KINDS][3] = {
-    {1.0f, 0.25f, 0.35f}, {0.3f, 1.0f, 0.5f}, {0.35f, 0.6f, 1.0f}, {1.0f, 0.8f, 0.2f}, {0.8f, 0.45f, 1.0f}};
+const float gem_colours[GEM_KINDS][3] = {{1.0f, 0.25f, 0.35f},
+                                         {0.3f, 1.0f, 0.5f},
+                                         {0.35f, 0.6f, 1.0f},
+                                         {1.0f, 0.8f, 0.2f},
+                                         {0.8f, 0.45f, 1.0f}};
 
-#define UFO_SPEED 600.0f   /* canvas units a second at full steer */
-#define UFO_GRIP 14.0f     /* how fast the speed follows the steer, per second */
-#define UFO_HALF_W 50.0f   /* the catching half-width of the saucer */
-#define UFO_EDGE 60.0f     /* the saucer keeps this far from the canvas's sides */
+#define UFO_SPEED 600.0f /* canvas units a second at full steer */
+#define UFO_GRIP 14.0f   /* how fast the speed follows the steer, per second */
+#define UFO_HALF_W 50.0f /* the catching half-width of the saucer */
+#define UFO_EDGE 60.0f   /* the saucer keeps this far from the canvas's sides */
 #define ITEM_START_Y -30.0f
 
-static float clampf(float v, float low, float high) { return v < low ? low : (v > high ? high : v); }
-static float lerpf(float a, float b, float t) { return a + (b - a) * t; }
+static float clampf(float v, float low, float high) {
+    return v < low ? low : (v > high ? high : v);
+}
+static float lerpf(float a, float b, float t) {
+    return a + (b - a) * t;
+}
 
 int world_multiplier(const World* world) {
     const int m = 1 + world->combo / 4;
@@ -199,7 +206,8 @@ void world_step(World* world, const Controls* controls, float dt) {
     world->spawn_timer -= dt;
     if (world->spawn_timer <= 0.0f) {
         spawn(world, progress);
-        world->spawn_timer += lerpf(0.75f, 0.3f, progress) * random_range(&world->random, 0.7f, 1.3f);
+        world->spawn_timer +=
+            lerpf(0.75f, 0.3f, progress) * random_range(&world->random, 0.7f, 1.3f);
     }
 
     for (i = 0; i < MAX_ITEMS; ++i) {
@@ -207,9 +215,11 @@ void world_step(World* world, const Controls* controls, float dt) {
         if (!item->alive) continue;
         item->age += dt;
         item->y += item->speed * dt;
-        item->x = clampf(item->base_x + item->sway * sinf(item->phase + item->age * item->sway_rate), 24.0f,
-                         CANVAS_W - 24.0f);
-        if (fabsf(item->x - world->ufo_x) < UFO_HALF_W && item->y > UFO_Y - 42.0f && item->y < UFO_Y + 8.0f) {
+        item->x =
+            clampf(item->base_x + item->sway * sinf(item->phase + item->age * item->sway_rate),
+                   24.0f, CANVAS_W - 24.0f);
+        if (fabsf(item->x - world->ufo_x) < UFO_HALF_W && item->y > UFO_Y - 42.0f &&
+            item->y < UFO_Y + 8.0f) {
             catch_item(world, item);
         } else if (item->y > CANVAS_H + 30.0f) {
             item->alive = 0;

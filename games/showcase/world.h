@@ -28,9 +28,9 @@ enum { END_NONE, END_TIME, END_LIVES };
 typedef struct Item {
     int alive;
     int kind;
-    float x, y;       /* centre; x sways round base_x */
+    float x, y; /* centre; x sways round base_x */
     float base_x;
-    float speed;      /* canvas units a second, downwards */
+    float speed; /* canvas units a second, downwards */
     float sway, sway_rate, phase;
     float age;
 } Item;
@@ -43,7 +43,7 @@ typedef struct Particle {
 
 typedef struct Popup {
     float x, y, age;
-    char text[40];    /* with colour markup */
+    char text[40]; /* with colour markup */
 } Popup;
 
 typedef struct World {
@@ -53,15 +53,15 @@ typedef struct World {
     float round_time;
     float spawn_timer;
     float ufo_x, ufo_vx;
-    float beam;         /* 0 to 1: lights up on a catch and fades */
+    float beam; /* 0 to 1: lights up on a catch and fades */
     int lives, score, combo, best_combo, caught;
     int ended;          /* END_* */
     float shake, flash; /* seconds left of each */
     Item items[MAX_ITEMS];
     Particle particles[MAX_PARTICLES];
     Popup popups[MAX_POPUPS];
-    int sounds;         /* SOUND_* asked for by the last step */
-    float sound_x;      /* where the last sound came from */
+    int sounds;    /* SOUND_* asked for by the last step */
+    float sound_x; /* where the last sound came from */
 } World;
 
 /* The points each gem kind is worth. */

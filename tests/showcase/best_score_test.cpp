@@ -38,7 +38,9 @@ struct Folder {
 
 Folder* folder = nullptr;
 
-Folder::Open* open_of(FileHandle* file) { return reinterpret_cast<Folder::Open*>(file); }
+Folder::Open* open_of(FileHandle* file) {
+    return reinterpret_cast<Folder::Open*>(file);
+}
 
 FileHandle* open_file(const char* name, const char* mode) {
     const bool writing = mode[0] == 'w';
@@ -73,8 +75,10 @@ int32_t read_file(void* buffer, int32_t length, FileHandle* file) {
 }
 
 int32_t write_file(const void* data, int32_t length, FileHandle* file) {
-    const int32_t stored = folder->write_limit >= 0 && folder->write_limit < length ? folder->write_limit : length;
-    folder->files[open_of(file)->name].append(static_cast<const char*>(data), static_cast<size_t>(stored));
+    const int32_t stored =
+        folder->write_limit >= 0 && folder->write_limit < length ? folder->write_limit : length;
+    folder->files[open_of(file)->name].append(static_cast<const char*>(data),
+                                              static_cast<size_t>(stored));
     return stored;
 }
 
@@ -83,7 +87,9 @@ bool8 create_dir(const char* name) {
     return folder->folders_fail ? 0 : 1;
 }
 
-int32_t print(const char*, ...) { return 0; }
+int32_t print(const char*, ...) {
+    return 0;
+}
 int32_t log(LogLevel level, const char*, ...) {
     if (level == MV_LEVEL_WARNING) ++folder->warnings;
     return 0;
@@ -117,11 +123,18 @@ TEST_F(BestScore, LoadsADecimalLineAndTakesAnythingElseForNone) {
         bool warned;
     };
     const Case cases[] = {
-        {"120\n", 120, false},         {"120", 120, false},          {"120\r\n", 120, false},
-        {"0\n", 0, false},             {"999999999\n", 999999999, false},
-        {"1000000000\n", 0, true},     {"99999999999999999999\n", 0, true},
-        {"abc\n", 0, true},            {"12x\n", 0, true},           {"-5\n", 0, true},
-        {"\n", 0, true},               {"", 0, false},
+        {"120\n", 120, false},
+        {"120", 120, false},
+        {"120\r\n", 120, false},
+        {"0\n", 0, false},
+        {"999999999\n", 999999999, false},
+        {"1000000000\n", 0, true},
+        {"99999999999999999999\n", 0, true},
+        {"abc\n", 0, true},
+        {"12x\n", 0, true},
+        {"-5\n", 0, true},
+        {"\n", 0, true},
+        {"", 0, false},
     };
     for (const Case& c : cases) {
         state.files[kFile] = c.content;

@@ -50,16 +50,18 @@ TEST(ShowcaseDemo, PlaysItsScriptedRoundAndMatchesTheGoldenImages) {
     write_text(game / "developer.xml",
                "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<prog>\n<array id=\"PARAMETERS\">\n"
                "  <node id=\"DEVELOPER\" developer_mode=\"0\" console=\"1\" logging=\"1\"\n"
-               "        logging_verbose_level=\"INFO\" force_resolution=\"480x360\" force_windowed=\"1\" />\n"
+               "        logging_verbose_level=\"INFO\" force_resolution=\"480x360\" "
+               "force_windowed=\"1\" />\n"
                "</array>\n</prog>\n");
     const stdfs::path player = root / "data" / "Mirvo" / "Gem_Rain";
     write_text(player / "save" / "demo_best.txt", "120\n");
 
-    const pid_t pid = e2e::spawn({(game / "mirvo").string(), "demo"},
-                                 {"HOME=" + root.string(), "XDG_DATA_HOME=" + (root / "data").string(),
-                                  "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "MIRVO_NONINTERACTIVE=1",
-                                  "LSAN_OPTIONS=suppressions=" MIRVO_LSAN_SUPPRESSIONS},
-                                 (root / "output.txt").string());
+    const pid_t pid =
+        e2e::spawn({(game / "mirvo").string(), "demo"},
+                   {"HOME=" + root.string(), "XDG_DATA_HOME=" + (root / "data").string(),
+                    "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "MIRVO_NONINTERACTIVE=1",
+                    "LSAN_OPTIONS=suppressions=" MIRVO_LSAN_SUPPRESSIONS},
+                   (root / "output.txt").string());
     ASSERT_GT(pid, 0);
     const e2e::Ending ending = e2e::wait_for_end(pid, std::chrono::seconds(100));
     const std::string output = e2e::read_file(root / "output.txt");
@@ -68,8 +70,10 @@ TEST(ShowcaseDemo, PlaysItsScriptedRoundAndMatchesTheGoldenImages) {
     EXPECT_EQ(ending.code, 0) << output;
 
     const std::string log = e2e::read_file(player / "logs" / "mirvo-0001.log");
-    EXPECT_NE(log.find("Setting up autoscaling from 960x540 -> 480x360."), std::string::npos) << log;
-    EXPECT_NE(log.find("gem rain: round over (time), score 190, 6 gems, longest run 6"), std::string::npos)
+    EXPECT_NE(log.find("Setting up autoscaling from 960x540 -> 480x360."), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("gem rain: round over (time), score 190, 6 gems, longest run 6"),
+              std::string::npos)
         << log;
     EXPECT_NE(log.find("gem rain: demo done"), std::string::npos) << log;
     // The round beat the best score the player's folder held, and replaced it.

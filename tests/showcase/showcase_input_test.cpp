@@ -35,12 +35,14 @@ void* set_up_showcase(CoreHarness& harness) {
     const stdfs::path res = harness.folder / "res";
     stdfs::create_directories(res / "core");
     stdfs::copy_file(game / "core" / "ri_soft.so", res / "core" / "ri_soft.so");
-    for (const char* package : {"data.pak", "data-sfx-WAV_22050_MONO.pak", "data-music-OGG_44100.pak"})
+    for (const char* package :
+         {"data.pak", "data-sfx-WAV_22050_MONO.pak", "data-music-OGG_44100.pak"})
         stdfs::copy_file(game / package, res / package);
     stdfs::copy_file(game / "prog.so", res / "prog.so");
     void* library = ::dlopen((res / "prog.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library != nullptr)
-        harness.program_exports["MV_GetProgramInterface"] = ::dlsym(library, "MV_GetProgramInterface");
+        harness.program_exports["MV_GetProgramInterface"] =
+            ::dlsym(library, "MV_GetProgramInterface");
     return library;
 }
 
@@ -56,7 +58,8 @@ TEST(ShowcaseInput, KeysAClickAndConsoleLinesDriveTheGame) {
         harness.host.push_message(host::make_message(host::MessageKind::KeyUp, code));
     };
     const auto chars = [&](const std::string& text) {
-        for (unsigned char c : text) harness.host.push_message(host::make_message(host::MessageKind::Char, c));
+        for (unsigned char c : text)
+            harness.host.push_message(host::make_message(host::MessageKind::Char, c));
     };
     // Each step once its time (virtual milliseconds after the game started) has come.
     struct Step {
@@ -64,19 +67,22 @@ TEST(ShowcaseInput, KeysAClickAndConsoleLinesDriveTheGame) {
         std::function<void()> act;
     };
     const std::vector<Step> steps = {
-        {100, [&] { key(MV_KEY_SPACE); }},                    // the title: play
-        {300, [&] { key(MV_KEY_A + ('P' - 'A')); }},          // pause
+        {100, [&] { key(MV_KEY_SPACE); }},            // the title: play
+        {300, [&] { key(MV_KEY_A + ('P' - 'A')); }},  // pause
         {500, [&] { chars("\xA7lives 5\rlives 9\rbest\rbest reset\rnope\r\xA7"); }},
-        {700, [&] { key(MV_KEY_SPACE); }},                    // go on
-        {900, [&] { key(MV_KEY_ESCAPE); }},                   // pause again
-        {1100, [&] { key(MV_KEY_ESCAPE); }},                  // to the title
-        {1300, [&] {                                          // a click plays
-             harness.host.push_message(host::make_message(host::MessageKind::ButtonDown, 240, 135, 0));
-             harness.host.push_message(host::make_message(host::MessageKind::ButtonUp, 240, 135, 0));
+        {700, [&] { key(MV_KEY_SPACE); }},    // go on
+        {900, [&] { key(MV_KEY_ESCAPE); }},   // pause again
+        {1100, [&] { key(MV_KEY_ESCAPE); }},  // to the title
+        {1300,
+         [&] {  // a click plays
+             harness.host.push_message(
+                 host::make_message(host::MessageKind::ButtonDown, 240, 135, 0));
+             harness.host.push_message(
+                 host::make_message(host::MessageKind::ButtonUp, 240, 135, 0));
          }},
         {1500, [&] { key(MV_KEY_ESCAPE); }},
         {1700, [&] { key(MV_KEY_ESCAPE); }},
-        {1900, [&] { key(MV_KEY_ESCAPE); }},                  // the title: leave
+        {1900, [&] { key(MV_KEY_ESCAPE); }},  // the title: leave
     };
     size_t next = 0;
     uint64_t start_us = 0;
@@ -92,9 +98,10 @@ TEST(ShowcaseInput, KeysAClickAndConsoleLinesDriveTheGame) {
 
     std::vector<std::string> screens;
     for (const std::string& text : harness.log_texts())
-        if (text.rfind("gem rain: screen '", 0) == 0) screens.push_back(text.substr(18, text.size() - 19));
-    EXPECT_EQ(screens, (std::vector<std::string>{"title", "play", "paused", "play", "paused", "title", "play",
-                                                 "paused", "title"}))
+        if (text.rfind("gem rain: screen '", 0) == 0)
+            screens.push_back(text.substr(18, text.size() - 19));
+    EXPECT_EQ(screens, (std::vector<std::string>{"title", "play", "paused", "play", "paused",
+                                                 "title", "play", "paused", "title"}))
         << harness.log_file_text();
     EXPECT_TRUE(harness.logged("gem rain: 5 lives"));
     EXPECT_TRUE(harness.logged("gem rain: 'lives' wants a number from 1 to 5, not '9'"));

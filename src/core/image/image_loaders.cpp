@@ -112,6 +112,7 @@ ImageLoader g_loader = {&kLoaderOps};
 
 bool decode_image(Bitmap* bitmap, const uint8_t* data, size_t size, const char* path) {
     const PixelOrder order = current_pixel_order();
+    const DecodingFile file(path);
     switch (format_of_path(path)) {
     case Format::Tga:
         return decode_tga(bitmap, data, size, order);

@@ -15,6 +15,7 @@
 #include "font/font_loading.h"
 #include "font/font_memory.h"
 #include "font/glyph_textures.h"
+#include "font/text_markup.h"
 #include "mirvo/core_locks.h"
 #include "resources/bitmap_manager.h"
 #include "runtime/core_state.h"
@@ -258,6 +259,7 @@ void release_all_fonts() {
         MVI_FONTS_ReleaseFont(font);
     }
     g_used = 0;
+    forget_failed_inline_images();
 }
 
 }  // namespace mirvo::font

@@ -3,7 +3,6 @@
 // file, the claimed size and the rule, before their buffer is allocated; pictures
 // inside the rule decode as before. Every file here is made in the test.
 #include <gtest/gtest.h>
-
 #include <jpeglib.h>
 #include <zlib.h>
 
@@ -37,13 +36,13 @@ TEST(DecodedSize, LimitIsTheLargerOf64MiBAnd1024TimesTheFile) {
         uint64_t file_size;
         bool allowed;
     } cases[] = {
-        {4096, 4096, 100, true},              // a flat 4096 x 4096 picture: exactly 64 MiB
+        {4096, 4096, 100, true},  // a flat 4096 x 4096 picture: exactly 64 MiB
         {4097, 4096, 100, false},
-        {16384, 16384, kMiB, true},           // one colour at 16384 x 16384 in 1 MiB
+        {16384, 16384, kMiB, true},  // one colour at 16384 x 16384 in 1 MiB
         {16384, 16384, kMiB - 1, false},
-        {16384, 16384, 627, false},           // the lying JPEG header
+        {16384, 16384, 627, false},  // the lying JPEG header
         {65535, 65535, 18, false},
-        {0, 65535, 18, true},                 // nothing to allocate
+        {0, 65535, 18, true},  // nothing to allocate
     };
     for (const Case& c : cases) {
         Bitmap bitmap{};
@@ -140,12 +139,13 @@ TEST(DecodedSize, SmallFilesClaimingHugePicturesAreRefusedBeforeTheirBuffer) {
         bitmap.name = const_cast<char*>(c.name);
         EXPECT_FALSE(c.decode(&bitmap, c.bytes.data(), c.bytes.size(), PixelOrder::Rgba)) << c.name;
         EXPECT_EQ(bitmap.pixels, nullptr) << c.name;
-        const std::string said = std::string("Image '") + c.name + "' refused: it claims " + c.claim +
-                                 " pixels (1073741824 bytes decoded) from a file of " +
-                                 std::to_string(c.bytes.size()) +
-                                 " bytes; a decoded picture may take at most max(64 MiB, 1024 x its file "
-                                 "size), 67108864 bytes.\n";
-        EXPECT_TRUE(messages.said(said)) << c.name << "\n" << ::testing::PrintToString(messages.all());
+        const std::string said =
+            std::string("Image '") + c.name + "' refused: it claims " + c.claim +
+            " pixels (1073741824 bytes decoded) from a file of " + std::to_string(c.bytes.size()) +
+            " bytes; a decoded picture may take at most max(64 MiB, 1024 x its file "
+            "size), 67108864 bytes.\n";
+        EXPECT_TRUE(messages.said(said)) << c.name << "\n"
+                                         << ::testing::PrintToString(messages.all());
         EXPECT_FALSE(messages.said_starting("Load JPG - JPEG out of memory")) << c.name;
         bitmap.name = nullptr;
     }

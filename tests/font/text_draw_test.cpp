@@ -194,6 +194,8 @@ TEST(TextDraw, MissingInlineImagesTakeNoBitmapEntriesAndAreTriedOnce) {
     std::ofstream(run.harness.folder / "res" / "real.tga", std::ios::binary)
         .write(reinterpret_cast<const char*>(tga.data()), long(tga.size()));
     Bitmap* real = nullptr;
+    Bitmap* made = nullptr;
+    Bitmap* found_made = nullptr;
     int32_t entries = 0;
     run.run([&](int frame) {
         MirvoInterface& mv = *run.harness.mv();
@@ -203,13 +205,20 @@ TEST(TextDraw, MissingInlineImagesTakeNoBitmapEntriesAndAreTriedOnce) {
             for (int i = 0; i < 130; ++i) text += "|i 'g" + std::to_string(line * 130 + i) + ".png'|";
             mv.DrawText(run.bytes.get(), 0, 0, "%s", text.c_str());
         }
-        if (frame < 1) return true;
+        if (frame < 1) {
+            // A name that failed is drawn once the game makes a bitmap of that name.
+            made = mv.CreateBitmap("g0.png", 4, 4, 0);
+            return true;
+        }
         entries = resources::bitmap_used_count();
         real = mv.GetBitmap("real");
+        found_made = font::find_inline_image("g0.png");
         return false;
     });
     ASSERT_NE(real, nullptr) << "the game's own picture still gets an entry";
     EXPECT_EQ(real->width, 1);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(found_made, made);
     EXPECT_LT(entries, 10);
     EXPECT_FALSE(run.boxed(" ! Mirvo out of free bitmaps."));
     int said = 0;

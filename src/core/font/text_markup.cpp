@@ -222,9 +222,12 @@ void remember_failed(const char* name) {
 
 Bitmap* find_inline_image(const char* name) {
     if (g_image_lookup != nullptr) return g_image_lookup(name);
-    if (name == nullptr || failed_before(name)) return nullptr;
+    if (name == nullptr) return nullptr;
+    // A bitmap the game made or loaded since is used whatever failed before.
+    if (resources::GetBitmapEx(name, MV_CACHE_QUERY) != nullptr) return resources::GetBitmap(name);
+    if (failed_before(name)) return nullptr;
     // A name with no entry yet takes one only when its file is there.
-    if (resources::GetBitmapEx(name, MV_CACHE_QUERY) == nullptr && !resources::bitmap_file_found(name)) {
+    if (!resources::bitmap_file_found(name)) {
         runtime::Log(MV_LEVEL_WARNING, "Inline image '%s' not found; texts show nothing in its place.\n", name);
         remember_failed(name);
         return nullptr;

@@ -27,6 +27,8 @@ void check_decoder(Decoder decode, const uint8_t* data, size_t size, image::Pixe
     require(decoded == (bitmap.pixels != nullptr));
     if (decoded) {
         require(bitmap.width > 0 && bitmap.height > 0);
+        // The decoded-size rule: never more than max(64 MiB, 1024 x the input).
+        require(uint64_t(bitmap.width) * uint64_t(bitmap.height) * 4 <= image::decoded_size_limit(size));
         require(bitmap.pixel_width == bitmap.width && bitmap.pixel_height == bitmap.height);
         const auto* bytes = reinterpret_cast<const volatile uint8_t*>(bitmap.pixels);
         uint32_t sum = 0;

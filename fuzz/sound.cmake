@@ -2,7 +2,10 @@
 # bytes as a sound file in memory.
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 # Each input is decoded whole and resampled: a few thousand inputs keep the run short.
-mirvo_add_fuzzer(sound_decode_fuzz sound_decode_fuzz.cpp seeds/sound 3000)
+# The decoded sound keeps the rule (64 MiB for these inputs, checked by the target);
+# SDL's conversion may hold its input and its output at once, so no single
+# allocation may pass twice that.
+mirvo_add_fuzzer(sound_decode_fuzz sound_decode_fuzz.cpp seeds/sound 3000 128)
 target_sources(sound_decode_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/backends/si_sdl/decoder.cpp
   ${PROJECT_SOURCE_DIR}/backends/si_sdl/mixer.cpp)
 target_include_directories(sound_decode_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/backends/si_sdl)

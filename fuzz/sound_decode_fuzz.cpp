@@ -24,6 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const si_sdl::SoundData& sound = *decoded.data;
     check(sound.samples.size() % 2 == 0 && sound.frames() > 0);
+    // The decoded-size rule: never more than max(64 MiB, 1024 x the input).
+    check(sound.samples.size() * sizeof(float) <= si_sdl::decoded_size_limit(size));
     for (float sample : sound.samples) check(std::isfinite(sample) && sample >= -1.0f && sample <= 1.0f);
 
     si_sdl::Mixer mixer(44100);

@@ -22,6 +22,25 @@ constexpr sf_count_t kMaxSeconds = 600;
 constexpr size_t kMaxSourceSamples = size_t{64} << 20;  // 256 MB of floats
 constexpr sf_count_t kChunkFrames = 4096;
 constexpr size_t kTailFrames = 4096;
+constexpr uint64_t kDecodedFloor = uint64_t{64} << 20;
+constexpr uint64_t kDecodedPerFileByte = 1024;
+
+// The bytes one source frame takes once decoded: its floats, or the stereo floats
+// it becomes at the mixer's rate, whichever is more.
+double decoded_frame_bytes(int channels, int from_rate, int to_rate) {
+    return std::max(4.0 * channels, 8.0 * to_rate / from_rate);
+}
+
+std::string decoded_size_refusal(const char* claim, uint64_t frames, double frame_bytes, size_t size,
+                                 uint64_t limit) {
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "it %s %llu frames (%.0f bytes decoded) from a file of %zu bytes; a decoded sound may "
+                  "take at most max(64 MiB, 1024 x its file size), %llu bytes",
+                  claim, static_cast<unsigned long long>(frames), static_cast<double>(frames) * frame_bytes,
+                  size, static_cast<unsigned long long>(limit));
+    return text;
+}
 
 struct Memory {
     const unsigned char* bytes;
@@ -124,6 +143,12 @@ bool convert(std::vector<float>& source, int channels, int from_rate, int to_rat
 
 }  // namespace
 
+uint64_t decoded_size_limit(size_t file_size) {
+    const uint64_t size = file_size;
+    const uint64_t scaled = size > UINT64_MAX / kDecodedPerFileByte ? UINT64_MAX : size * kDecodedPerFileByte;
+    return std::max(scaled, kDecodedFloor);
+}
+
 Decoded decode_sound(const void* bytes, size_t size, int32_t mixer_rate) {
     const auto* data = static_cast<const unsigned char*>(bytes);
     if (size == 0 || data == nullptr) return failure("the file is empty");
@@ -143,14 +168,33 @@ Decoded decode_sound(const void* bytes, size_t size, int32_t mixer_rate) {
         error = "its sample rate " + std::to_string(info.samplerate) + " Hz is out of range";
     } else {
         const size_t channels = static_cast<size_t>(info.channels);
+        // What the file's size allows: checked against the frames its header claims
+        // before anything is decoded, and against the frames decoded as they come.
+        const uint64_t limit = decoded_size_limit(size);
+        const double frame_bytes = decoded_frame_bytes(info.channels, info.samplerate, mixer_rate);
+        const auto allowed_frames = static_cast<sf_count_t>(static_cast<double>(limit) / frame_bytes);
         const sf_count_t longest = std::min<sf_count_t>(
-            kMaxSeconds * info.samplerate, static_cast<sf_count_t>(kMaxSourceSamples / channels));
+            {kMaxSeconds * info.samplerate, static_cast<sf_count_t>(kMaxSourceSamples / channels),
+             allowed_frames});
         sf_count_t frames = 0;
-        for (;;) {
-            source.resize(static_cast<size_t>(frames + kChunkFrames) * channels);
+        if (info.frames > allowed_frames && info.frames != SF_COUNT_MAX) {
+            error = decoded_size_refusal("claims", static_cast<uint64_t>(info.frames), frame_bytes, size, limit);
+        }
+        for (; error.empty();) {
+            // Grown by hand: a doubling past the longest allowed would allocate past it.
+            const size_t wanted = static_cast<size_t>(frames + kChunkFrames) * channels;
+            if (wanted > source.capacity())
+                source.reserve(std::min(std::max(wanted, source.capacity() * 2),
+                                        static_cast<size_t>(longest + kChunkFrames) * channels));
+            source.resize(wanted);
             const sf_count_t read = sf_readf_float(file, source.data() + frames * channels, kChunkFrames);
             if (read <= 0) break;
             frames += read;
+            if (frames > allowed_frames) {
+                error = decoded_size_refusal("decodes to more than", static_cast<uint64_t>(frames), frame_bytes,
+                                             size, limit);
+                break;
+            }
             if (frames > longest) {
                 error = "it is longer than ten minutes or 256 MB of samples";
                 break;

@@ -268,6 +268,43 @@ TEST_F(Hostile, GameFoldersEndWithAClearMessageInBoundedTime) {
              EXPECT_FALSE(fs::exists(s.game() / "http"));
              EXPECT_NE(read_file(s.log()).find("hostile screenshot answer (none)"), std::string::npos);
          }},
+        {"a picture saved under names that leave the game's folders writes nothing there",
+         [](Scratch& s, RunOptions& o) {
+             // A 1 x 1 TGA as the game's picture "pic".
+             write_file(s.game() / "pic.tga", std::string("\0\0\2\0\0\0\0\0\0\0\0\0\1\0\1\0\x18\x20\1\2\3", 21));
+             fs::create_directories(s.root / "outside");
+             o.arguments = {"save", "res://../outside/a.png", "user://../../b.png", "../outside/c.tga",
+                            (s.root / "outside" / "d.jpg").string(), "user://kept.png"};
+         },
+         0,
+         {"log written to"},
+         {},
+         [](const Scratch& s, const Outcome&) {
+             const std::string log = read_file(s.log());
+             for (const std::string& name : std::vector<std::string>{"res://../outside/a.png", "user://../../b.png", "../outside/c.tga",
+                                            (s.root / "outside" / "d.jpg").string()})
+                 EXPECT_NE(log.find("hostile saved '" + name + "' 0"), std::string::npos) << name << "\n" << log;
+             EXPECT_NE(log.find("hostile saved 'user://kept.png' 1"), std::string::npos) << log;
+             EXPECT_TRUE(fs::exists(s.user() / "kept.png"));
+             EXPECT_TRUE(fs::is_empty(s.root / "outside"));
+             EXPECT_FALSE(fs::exists(s.data() / "b.png"));
+         }},
+        {"a file search cannot climb out of the search paths' folders, and ./ is dropped",
+         [](Scratch& s, RunOptions& o) {
+             write_file(s.root / "secret" / "key.txt", "secret");
+             write_file(s.game() / "data" / "sfx" / "a.ogg", "sound");
+             o.arguments = {"find", "../../secret", "./sfx"};
+         },
+         0,
+         {"log written to"},
+         {},
+         [](const Scratch& s, const Outcome&) {
+             const std::string log = read_file(s.log());
+             EXPECT_EQ(log.find("key.txt"), std::string::npos) << log;
+             EXPECT_NE(log.find("hostile found 0 names in '../../secret'"), std::string::npos) << log;
+             EXPECT_NE(log.find("hostile found 'sfx/a.ogg'"), std::string::npos) << log;
+             EXPECT_NE(log.find("hostile found 1 names in './sfx'"), std::string::npos) << log;
+         }},
         {"an fps_limit that is not a number keeps the program's frame time",
          [](Scratch& s, RunOptions& o) {
              write_file(s.game() / "prog.xml", prog_xml_with_application("fps_limit=\"abc\""));

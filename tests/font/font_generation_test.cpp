@@ -11,9 +11,13 @@
 #include <fstream>
 #include <set>
 
+#include <unistd.h>
+
 #include "core_harness.h"
 #include "font/font_generator.h"
+#include "font/font_memory.h"
 #include "font/mft_format.h"
+#include "font/ttf_render.h"
 #include "mft_test_support.h"
 #include "strip_tga.h"
 
@@ -117,6 +121,40 @@ TEST(FontGeneration, EachTestFontRendersSavesAndReadsBackUnchanged) {
         EXPECT_EQ(made.glyphs[' '].advance, 7);   // 0.4 x 18
         expect_same_font(made, loaded);
     }
+}
+
+TEST(FontGeneration, OneBitGlyphsOfABitmapFontAreReadBitByBit) {
+    // A BDF font of one 8 x 8 glyph: FreeType hands it over one bit a pixel, eight
+    // pixels a byte, so reading it as one byte a pixel would read past its rows.
+    const uint8_t rows[8] = {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0xFF};
+    std::string bdf =
+        "STARTFONT 2.1\nFONT -test-mono-medium-r-normal--8-80-75-75-c-80-iso10646-1\nSIZE 8 75 75\n"
+        "FONTBOUNDINGBOX 8 8 0 0\nSTARTPROPERTIES 5\nPIXEL_SIZE 8\nFONT_ASCENT 8\nFONT_DESCENT 0\n"
+        "CHARSET_REGISTRY \"ISO10646\"\nCHARSET_ENCODING \"1\"\nENDPROPERTIES\nCHARS 1\nSTARTCHAR A\n"
+        "ENCODING 65\nSWIDTH 500 0\nDWIDTH 8 0\nBBX 8 8 0 0\nBITMAP\n";
+    for (uint8_t row : rows) {
+        char line[8];
+        std::snprintf(line, sizeof line, "%02X\n", row);
+        bdf += line;
+    }
+    bdf += "ENDCHAR\nENDFONT\n";
+    const stdfs::path file = stdfs::temp_directory_path() / ("mirvo-bdf-" + std::to_string(::getpid()) + ".bdf");
+    std::ofstream(file, std::ios::binary) << bdf;
+
+    OwnedFont font;
+    ASSERT_TRUE(font::reset_glyph_table(&font, 1));
+    font.glyphs[0].id = 'A';
+    const bool rendered = font::render_ttf_glyphs(&font, file.c_str(), 8, 8, "");
+    stdfs::remove(file);
+    ASSERT_TRUE(rendered);
+    const Bitmap& image = font.glyphs[0].image;
+    ASSERT_NE(image.pixels, nullptr);
+    ASSERT_EQ(image.width, 8);
+    ASSERT_EQ(image.height, 8);
+    const auto* pixels = reinterpret_cast<const uint8_t*>(image.pixels);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(pixels[(y * 8 + x) * 4 + 3], (rows[y] & (0x80 >> x)) != 0 ? 255 : 0) << x << "," << y;
 }
 
 TEST(FontGeneration, OverlappingPairsGetNegativeKerning) {

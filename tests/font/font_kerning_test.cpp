@@ -73,6 +73,33 @@ TEST(Kerning, PairsWithSpacesDashesOrUnderscoresAreNotKerned) {
     }
 }
 
+TEST(Kerning, DistancesPastASignedByteAreClampedNotWrapped) {
+    // Wide glyphs at a large size: 'A' solid only at its left end, 'V' only at its
+    // right end, 200 pixels each; with the padding the totals pass -128 and 127.
+    OwnedFont font;
+    ASSERT_TRUE(font::reset_glyph_table(&font, 256));
+    const std::string left = "#" + std::string(199, '.'), right = std::string(199, '.') + "#";
+    GlyphImage a({left}, 0), v({right}, 0);
+    for (int id : {'A', 'V'}) {
+        Glyph& g = font.glyphs[id];
+        g.image = id == 'A' ? a.image : v.image;
+        g.kerning = static_cast<int8_t*>(std::calloc(256, 1));
+    }
+    struct Case {
+        int32_t padding;
+        int8_t v_after_a;  // distance -199 plus the padding, in a signed byte
+    } cases[] = {{36, -128}, {0, -128}, {199 + 127, 127}, {199 + 200, 127}, {199 - 5, -5}};
+    for (const Case& c : cases) {
+        font::determine_kern_pairs(&font, c.padding, 0.75);
+        EXPECT_EQ(font.glyphs['V'].kerning['A'], c.v_after_a) << c.padding;
+    }
+    for (int id : {'A', 'V'}) {
+        std::free(font.glyphs[id].kerning);
+        font.glyphs[id].kerning = nullptr;
+        font.glyphs[id].image.pixels = nullptr;
+    }
+}
+
 TEST(Utf8, TextsDecodeAsDrawingReadsThem) {
     const std::pair<std::string, std::vector<uint32_t>> cases[] = {
         {"Aä", {0x41, 0xE4}},

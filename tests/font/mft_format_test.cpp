@@ -283,6 +283,28 @@ TEST(MftFormat, DamagedFilesFailWithinTheirBytes) {
     EXPECT_TRUE(read_bytes(&longest, v6_header(0, std::string(511, 'x')))) << "511 characters are allowed";
 }
 
+TEST(MftFormat, KerningOfLargeTablesIsKeptOnlyWhereTheFileHasIt) {
+    // 3000 glyphs of 13 bytes each, one of them with its row of 3000: a zero row for
+    // every glyph would take 9 MB for a file of 42 KB.
+    constexpr int32_t kCount = 3000;
+    ByteWriter file;
+    file.bytes = v6_header(kCount);
+    for (int32_t i = 0; i < kCount; ++i) {
+        file.put<int32_t>(0x4E00 + i).put<int16_t>(0).put<int16_t>(0).put<int16_t>(5);
+        file.put<uint8_t>(i == 7 ? 1 : 0);
+        if (i == 7) file.fill(kCount, 0xFE);
+        file.put<uint16_t>(0).put<uint16_t>(0);
+    }
+    OwnedFont font;
+    ASSERT_TRUE(read_bytes(&font, file.bytes));
+    ASSERT_EQ(font.glyph_count, kCount);
+    int32_t rows = 0;
+    for (int32_t i = 0; i < kCount; ++i) rows += font.glyphs[i].kerning != nullptr ? 1 : 0;
+    EXPECT_EQ(rows, 1);
+    ASSERT_NE(font.glyphs[7].kerning, nullptr);
+    EXPECT_EQ(font.glyphs[7].kerning[kCount - 1], -2);
+}
+
 TEST(MftFormat, EveryCutOfAValidFileFails) {
     OwnedFont source;
     fill_sample(source, false);

@@ -14,6 +14,7 @@
 #include "font/text_state.h"
 #include "render/draw_batcher.h"
 #include "render/draw_state.h"
+#include "resources/bitmap_manager.h"
 #include "text_fonts.h"
 
 namespace mirvo::test {
@@ -182,6 +183,48 @@ TEST(TextDraw, EscapedBarsAndCutTagsDrawWhatTheyShould) {
         both.insert(both.end(), c.codes.begin(), c.codes.end());
         EXPECT_EQ(run.codes(), both) << c.text;
     }
+}
+
+TEST(TextDraw, MissingInlineImagesTakeNoBitmapEntriesAndAreTriedOnce) {
+    // Seven lines naming 910 different missing images, drawn for two frames: more
+    // names than the 768 entries of the bitmap table.
+    TextRun run;
+    const std::vector<uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0x20, 1, 2, 3};
+    std::filesystem::create_directories(run.harness.folder / "res");
+    std::ofstream(run.harness.folder / "res" / "real.tga", std::ios::binary)
+        .write(reinterpret_cast<const char*>(tga.data()), long(tga.size()));
+    Bitmap* real = nullptr;
+    Bitmap* made = nullptr;
+    Bitmap* found_made = nullptr;
+    int32_t entries = 0;
+    run.run([&](int frame) {
+        MirvoInterface& mv = *run.harness.mv();
+        mv.SetTextWrapWidth(0);
+        for (int line = 0; line < 7; ++line) {
+            std::string text;
+            for (int i = 0; i < 130; ++i) text += "|i 'g" + std::to_string(line * 130 + i) + ".png'|";
+            mv.DrawText(run.bytes.get(), 0, 0, "%s", text.c_str());
+        }
+        if (frame < 1) {
+            // A name that failed is drawn once the game makes a bitmap of that name.
+            made = mv.CreateBitmap("g0.png", 4, 4, 0);
+            return true;
+        }
+        entries = resources::bitmap_used_count();
+        real = mv.GetBitmap("real");
+        found_made = font::find_inline_image("g0.png");
+        return false;
+    });
+    ASSERT_NE(real, nullptr) << "the game's own picture still gets an entry";
+    EXPECT_EQ(real->width, 1);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(found_made, made);
+    EXPECT_LT(entries, 10);
+    EXPECT_FALSE(run.boxed(" ! Mirvo out of free bitmaps."));
+    int said = 0;
+    for (const std::string& line : run.harness.log_texts())
+        said += line.find("Inline image 'g909.png' not found") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(said, 1) << "tried once, not at every frame";
 }
 
 Bitmap* g_drawn_icon = nullptr;

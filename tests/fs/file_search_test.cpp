@@ -94,6 +94,11 @@ TEST(FindFiles, ListsEachSearchPathsPackageThenDiskInSearchOrder) {
         {{"sfx", "*.OGG", false}, {"sfx/UP.OGG"}},
         {{"sfx", "*.", false}, {}},
         {{"music", "*.ogg", false}, {"music/m.ogg"}},
+        // A leading "./" or "/" is dropped from the folder, so package entries match too.
+        {{"./sfx", "*.ogg", false},
+         {"sfx/a.ogg", "sfx/h.ogg", "sfx/a.ogg", "sfx/a.ogg", "sfx/e.ogg"}},
+        {{"/./sfx/", "*.png", false}, {"sfx/x.png"}},
+        {{"./music", "*.ogg", true}, {"music/m.ogg"}},
         {{"nothing-here", "*", true}, {}},
     };
     std::vector<Search> searches;
@@ -122,6 +127,11 @@ TEST(FindFiles, RefusesOtherPrefixesAndWildcardsWithTheirWarnings) {
     const std::string bad_wildcard =
         "FindFiles wildcard 'png' is not implemented yet for file paks. Please use simple "
         "wildcards like '*.ogg'\n";
+    const auto illegal = [](const std::string& name) {
+        return "mv->FindFiles: Illegal file name '" + name +
+               "'.\nValid name can start with either res://, user://, or relative path like ('ui/'). It "
+               "must not contain other characters than alphanumerocal and / - _ characters.";
+    };
     struct Case {
         Search search;
         std::vector<std::string> boxes;
@@ -130,6 +140,11 @@ TEST(FindFiles, RefusesOtherPrefixesAndWildcardsWithTheirWarnings) {
         {{"user://sfx", "*.ogg", false}, {other_prefix}},
         {{"res://data/sfx", "*.ogg", true}, {recursing, prefixes}},
         {{"sfx", "png", false}, {bad_wildcard}},
+        // The names OpenFile refuses: nothing outside the search paths' folders is listed.
+        {{"../../../../etc", "*", false}, {illegal("../../../../etc")}},
+        {{"sfx/../../..", "*.ogg", true}, {illegal("sfx/../../..")}},
+        {{"./../data", "*", false}, {illegal("./../data")}},
+        {{"sfx\\..\\..", "*", false}, {illegal("sfx\\..\\..")}},
     };
     for (const Case& c : cases) {
         CoreHarness harness;

@@ -211,6 +211,68 @@ TEST(ImageLoader, SavingNeedsALowerCaseKnownExtensionAndPixels) {
     EXPECT_FALSE(stdfs::exists(run.harness.folder / "data/Testers/Test_Game/a.png")) << "no file without pixels";
 }
 
+TEST(ImageLoader, SavingWritesOnlyInsideTheGameAndUserFolders) {
+    struct Case {
+        std::string name;
+        bool saves;
+        bool illegal;  // refused with the illegal-name popup
+    };
+    std::vector<Case> cases = {
+        {"res://../outside/a.png", false, true},
+        {"user://../../b.tga", false, true},
+        {"../outside/c.jpg", false, true},
+        {"", false, true},  // an absolute path, filled in below
+        {"C:/d.png", false, true},
+        {"user://sub\\..\\..\\e.png", false, true},
+        {"http://host/f.png", false, false},
+        {"user://g.png", true, false},
+        {"h.png", true, false},  // relative: where the search paths create it
+    };
+    std::vector<bool> saved;
+    stdfs::path folder;
+    LoaderRun run([&](ImageLoader* loader) {
+        cases[3].name = (folder / "absolute.png").string();
+        stdfs::create_directories(folder / "outside");
+        OwnedBitmap bitmap;
+        fill_bitmap(bitmap, 2, 2, PixelOrder::Rgba, [](int, int) { return Rgba{1, 2, 3, 4}; });
+        for (const Case& c : cases) saved.push_back(loader->ops->SaveImage(loader, &bitmap, c.name.c_str(), 90));
+    });
+    folder = run.harness.folder;
+    ASSERT_EQ(run.harness.run(), 0);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(saved[i], cases[i].saves) << cases[i].name;
+        EXPECT_EQ(boxes_containing(run.harness, "mv->SaveBitmap: Illegal file name '" + cases[i].name + "'"),
+                  cases[i].illegal ? 1 : 0)
+            << cases[i].name;
+    }
+    const stdfs::path user = folder / "data/Testers/Test_Game";
+    EXPECT_TRUE(stdfs::exists(user / "g.png"));
+    EXPECT_TRUE(stdfs::exists(user / "h.png"));
+    for (const char* outside : {"outside/a.png", "data/b.tga", "absolute.png", "http"})
+        EXPECT_FALSE(stdfs::exists(folder / outside)) << outside;
+}
+
+TEST(ImageLoader, SavingWritesThePixelsThereAreWhateverTheDrawnSize) {
+    // An 8 x 4 picture drawn at 64 x 64 (a manifest size option): each encoder writes
+    // the 8 x 4 pixels it has, and nothing is read past them.
+    const char* names[] = {"user://drawn.png", "user://drawn.tga", "user://drawn.jpg"};
+    std::vector<std::pair<int, int>> sizes;
+    LoaderRun run([&](ImageLoader* loader) {
+        OwnedBitmap bitmap;
+        fill_bitmap(bitmap, 8, 4, PixelOrder::Rgba, [](int x, int y) { return Rgba{uint8_t(x * 30), uint8_t(y * 60), 9, 255}; });
+        bitmap.width = bitmap.height = 64;
+        for (const char* name : names) {
+            OwnedBitmap back;
+            if (loader->ops->SaveImage(loader, &bitmap, name, 90) && loader->ops->LoadImage(loader, &back, name))
+                sizes.emplace_back(back.width, back.height);
+            else
+                sizes.emplace_back(0, 0);
+        }
+    });
+    ASSERT_EQ(run.harness.run(), 0);
+    for (size_t i = 0; i < std::size(names); ++i) EXPECT_EQ(sizes[i], std::make_pair(8, 4)) << names[i];
+}
+
 TEST(ImageLoader, AllocateClampsWarnsAndReplacesAndFreeClears) {
     struct Case {
         int width, height;

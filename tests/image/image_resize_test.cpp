@@ -8,6 +8,7 @@
 #include "image/colour_bleed.h"
 #include "image/image_resize.h"
 #include "image_test_support.h"
+#include "message_capture.h"
 
 namespace mirvo::test {
 namespace {
@@ -80,6 +81,16 @@ TEST(ImageResize, RefusedArgumentsLeaveTheTargetAlone) {
         EXPECT_EQ(target.pixels, before);
         EXPECT_EQ(target.width, 1);
     }
+    // Sizes inside 1 ... 65534 whose pixel count passes the decoders' cap (2^28).
+    MessageCapture messages;
+    for (auto [w, h] : {std::pair{65534, 65534}, {16385, 16384}}) {
+        EXPECT_FALSE(image::MVI_CreateImageResized(&target, &source, w, h)) << w << "x" << h;
+        EXPECT_EQ(target.pixels, before);
+        EXPECT_TRUE(messages.said("MVI_CreateImageResized: " + std::to_string(w) + "x" + std::to_string(h) +
+                                  " for '(null)' is more than 268435456 pixels; not resized."))
+            << ::testing::PrintToString(messages.all());
+    }
+    ASSERT_TRUE(image::MVI_CreateImageResized(&target, &source, 16384, 1));
     OwnedBitmap empty;
     EXPECT_FALSE(image::MVI_CreateImageResized(&target, &empty, 2, 2));
     EXPECT_FALSE(image::MVI_CreateImageResized(nullptr, &source, 2, 2));

@@ -129,6 +129,22 @@ TEST(TgaDecode, RunLengthPacketsMayCrossRowsAndStopAtTheBufferEnd) {
     EXPECT_EQ(pixel_at(overrun, 2, 1, PixelOrder::Rgba), (Rgba{7, 7, 7, 7}));
 }
 
+TEST(TgaDecode, PixelsNoRunReachedAreTransparentBlack) {
+    // 23 bytes, 4 x 4 bottom-up: one repeat packet of 128 fills the first stored row
+    // (the bottom one) and then runs past the buffer; the three rows above it were
+    // never produced by the file.
+    const auto bytes = tga(10, 4, 4, 32, 0x08, {0xFF, 10, 20, 30, 40});
+    ASSERT_EQ(bytes.size(), 23u);
+    for (PixelOrder order : {PixelOrder::Rgba, PixelOrder::Bgra}) {
+        OwnedBitmap bitmap;
+        ASSERT_TRUE(image::decode_tga(&bitmap, bytes.data(), bytes.size(), order));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                EXPECT_EQ(pixel_at(bitmap, x, y, order), y == 3 ? (Rgba{30, 20, 10, 40}) : (Rgba{0, 0, 0, 0}))
+                    << x << "," << y;
+    }
+}
+
 TEST(TgaDecode, FilesEndingEarlyFail) {
     const std::vector<uint8_t> pixel = {1, 2, 3};
     struct Case {

@@ -81,8 +81,9 @@ TEST(DesktopCommands, FilterListsBecomeDescriptionsWithPatterns) {
         {"two filters", std::string("Images\0*.png;*.jpg\0All files\0*.*\0\0", 35),
          {{"Images", {"*.png", "*.jpg"}}, {"All files", {"*.*"}}}},
         {"blanks around patterns", std::string("Levels\0 *.lvl ; *.txt \0\0", 24), {{"Levels", {"*.lvl", "*.txt"}}}},
-        // Without its double zero the list ends where the bytes stop being text.
-        {"no double zero", std::string("Images\0*.png\0\x01\x7f garbage", 22), {{"Images", {"*.png"}}}},
+        // Without its double zero the list is refused whole, at the first byte that
+        // belongs to no text.
+        {"no double zero", std::string("Images\0*.png\0\x01\x7f garbage", 22), {}},
         {"a description without patterns", std::string("Images\0\0", 8), {}},
         {"empty", std::string("\0\0", 2), {}},
     };
@@ -97,7 +98,26 @@ TEST(DesktopCommands, FilterListsBecomeDescriptionsWithPatterns) {
     EXPECT_TRUE(services::parse_filter_list(nullptr).empty());
     // A list that never ends is read no further than 4096 bytes.
     const std::string endless(8192, 'x');
-    EXPECT_TRUE(services::parse_filter_list(endless.c_str()).empty());
+    bool refused = false;
+    EXPECT_TRUE(services::parse_filter_list(endless.c_str(), services::kFilterListLimit, &refused).empty());
+    EXPECT_TRUE(refused);
+    // Lists held in buffers of their own size, one of them with a single closing
+    // zero: nothing past the buffer is read, and that one is refused.
+    const struct {
+        std::string bytes;
+        bool refused;
+        size_t filters;
+    } sized[] = {
+        {std::string("Images\0*.png\0", 13), true, 0},
+        {std::string("Images\0", 7), true, 0},
+        {std::string("Images", 6), true, 0},
+        {std::string("Images\0*.png\0\0", 14), false, 1},
+    };
+    for (const auto& c : sized) {
+        const std::vector<char> buffer(c.bytes.begin(), c.bytes.end());
+        EXPECT_EQ(services::parse_filter_list(buffer.data(), buffer.size(), &refused).size(), c.filters);
+        EXPECT_EQ(refused, c.refused) << c.bytes.size();
+    }
 }
 
 TEST(DesktopCommands, FileDialogsGiveResourceNamesForFilesInTheResourceFolder) {

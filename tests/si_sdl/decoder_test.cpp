@@ -84,5 +84,26 @@ TEST(SoundDecoder, ResamplingNeverRingsPastFullScale) {
     EXPECT_GT(top, 0.9f);
 }
 
+TEST(SoundDecoder, DecodedSizeIsBoundedByTheFilesSize) {
+    EXPECT_EQ(decoded_size_limit(0), uint64_t{64} << 20);
+    EXPECT_EQ(decoded_size_limit(65536), uint64_t{64} << 20);
+    EXPECT_EQ(decoded_size_limit(100000), uint64_t{102400000});
+    // 40,000 one-byte frames at 1000 Hz: at 384 kHz each becomes 3,072 bytes of
+    // stereo floats, 122,880,000 bytes in all, past max(64 MiB, 1024 x 40,044).
+    const std::vector<unsigned char> file = tone_wav(1000, 1, 8, 100.0, 0.5, 40.0);
+    ASSERT_EQ(file.size(), 40044u);
+    const Decoded refused = decode_sound(file.data(), file.size(), 384000);
+    EXPECT_EQ(refused.data, nullptr);
+    EXPECT_EQ(refused.error,
+              "it claims 40000 frames (122880000 bytes decoded) from a file of 40044 bytes; a decoded sound may "
+              "take at most max(64 MiB, 1024 x its file size), 67108864 bytes");
+    // The same kind of file at 44.1 kHz stays inside the rule (a shorter one: the
+    // conversion is what costs time here).
+    const std::vector<unsigned char> short_file = tone_wav(1000, 1, 8, 100.0, 0.5, 2.0);
+    const Decoded kept = decode_sound(short_file.data(), short_file.size(), 44100);
+    ASSERT_NE(kept.data, nullptr) << kept.error;
+    EXPECT_EQ(kept.data->frames(), int64_t{2000} * 441 / 10);
+}
+
 }  // namespace
 }  // namespace si_sdl::test

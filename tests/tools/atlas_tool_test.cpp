@@ -125,6 +125,34 @@ TEST(AtlasTool, WritesTheFileTheCoreWritesFromTheSameFrames) {
     EXPECT_TRUE(by_tool == by_core) << by_tool.size() << " and " << by_core.size() << " bytes";
 }
 
+TEST(AtlasTool, ASheetPastThePixelCapIsRefused) {
+    // A sequence file of one frame in a 2048 x 1024 atlas stored as runs; at scale 16
+    // its sheet would have 2^29 pixels (2 GiB), twice the decoders' cap.
+    Folder folder;
+    std::string bms("MV_Bm_Seq_v1\0", 13);
+    auto put = [&](const void* value) { bms.append(static_cast<const char*>(value), 4); };
+    auto put_i32 = [&](int32_t value) { put(&value); };
+    auto put_f32 = [&](float value) { put(&value); };
+    put_i32(1);
+    bms += "RGBA";
+    bms.append("ATLAS\0\0\0", 8);
+    put_i32(0);
+    for (int32_t value : {1000, 1000, 0}) put_i32(value);
+    for (float value : {30.0f, 0.0f, 0.0f, 0.5f, 1.0f}) put_f32(value);
+    bms.append("RLE\0", 4);
+    put_i32(2048);
+    put_i32(1024);
+    for (int32_t left = 2048 * 1024; left > 0; left -= 255) bms.append("\xFF\x10\x20\x30\xFF", 5);
+    std::ofstream(folder.path / "big.bms", std::ios::binary) << bms;
+    const Ran sheet = run_tool("sheet " + folder.at("big.bms") + " " + folder.at("sheet.png") + " 16");
+    EXPECT_EQ(sheet.exit_code, 1) << sheet.output;
+    EXPECT_NE(sheet.output.find("a sheet of the 2048x1024 atlas at scale 16 would have 536870912 pixels, more than "
+                                "268435456; use a smaller scale"),
+              std::string::npos)
+        << sheet.output;
+    EXPECT_FALSE(fs::exists(folder.path / "sheet.png"));
+}
+
 TEST(AtlasTool, SaysWhatIsWrongAndWritesNothing) {
     Folder folder;
     write_frame(folder.path / "wide0000.png", 4093, 1, 1);

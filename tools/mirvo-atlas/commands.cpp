@@ -135,6 +135,17 @@ int write_sheet(const char* path, const char* out, int32_t scale) {
     Sequence sequence(path);
     if (!read_sequence(sequence, path)) return 1;
     const Bitmap& atlas = *sequence.bitmap.atlas;
+    // The sheet is capped as a decoded picture is: a large atlas at a large scale
+    // would need gigabytes.
+    const uint64_t sheet_pixels = uint64_t(atlas.width) * uint64_t(atlas.height) * uint64_t(scale) * uint64_t(scale);
+    if (sheet_pixels > image::decode_pixel_limit()) {
+        std::fprintf(stderr,
+                     "mirvo-atlas: a sheet of the %dx%d atlas at scale %d would have %llu pixels, more than %llu; "
+                     "use a smaller scale\n",
+                     atlas.width, atlas.height, scale, static_cast<unsigned long long>(sheet_pixels),
+                     static_cast<unsigned long long>(image::decode_pixel_limit()));
+        return 1;
+    }
     Bitmap sheet{};
     sheet.width = sheet.pixel_width = atlas.width;
     sheet.height = sheet.pixel_height = atlas.height;

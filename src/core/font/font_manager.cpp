@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 
 #include "font/font_atlas.h"
 #include "font/font_loading.h"
 #include "font/font_memory.h"
 #include "font/glyph_textures.h"
+#include "font/text_markup.h"
 #include "mirvo/core_locks.h"
 #include "resources/bitmap_manager.h"
 #include "runtime/core_state.h"
@@ -156,13 +158,22 @@ Font* request_font(const char* name, bool by_get_font) {
     Print(by_get_font ? "..caching font '%s'" : "..caching font '%s' ", font->name);
     font->cache_mode = static_cast<uint8_t>(resources::default_cache_mode() & 0xFF);
     reset_glyph_table(font, 256);
-    if (!load_font(font, font->name))
-        Popup(MV_LEVEL_WARNING, "Unable to load font '%s'.", font->name);
-    if (by_get_font) {
-        RecreateFontAtlas(font);
-    } else if (MirvoInterface* table = runtime::interface_table();
-               table->RecreateFontAtlas != nullptr) {
-        table->RecreateFontAtlas(font);
+    // A font whose tables the memory cannot hold is not loaded; the failure never
+    // leaves as an exception through the program's call.
+    try {
+        if (!load_font(font, font->name))
+            Popup(MV_LEVEL_WARNING, "Unable to load font '%s'.", font->name);
+        if (by_get_font) {
+            RecreateFontAtlas(font);
+        } else if (MirvoInterface* table = runtime::interface_table();
+                   table->RecreateFontAtlas != nullptr) {
+            table->RecreateFontAtlas(font);
+        }
+    } catch (const std::bad_alloc&) {
+        free_glyph_textures(font);
+        free_font_atlas(font);
+        reset_glyph_table(font, 0);
+        Popup(MV_LEVEL_WARNING, "Unable to load font '%s': out of memory.", font->name);
     }
     mark_loaded(font);
     return font;
@@ -248,6 +259,7 @@ void release_all_fonts() {
         MVI_FONTS_ReleaseFont(font);
     }
     g_used = 0;
+    forget_failed_inline_images();
 }
 
 }  // namespace mirvo::font

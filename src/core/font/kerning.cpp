@@ -61,7 +61,9 @@ void determine_kern_pairs(Font* font, int32_t padding, double threshold) {
                                "padding (%d) and kern_padding (%d) total. Total needs to fit into 8-bit signed "
                                "int in selected mft format!\n",
                                p, c, d, padding);
-            cur.kerning[p] = static_cast<int8_t>(total);
+            // Stored in a signed byte: a distance past its range is clamped, never wrapped
+            // into one of the other sign.
+            cur.kerning[p] = static_cast<int8_t>(std::clamp(total, -128, 127));
         }
     }
 }

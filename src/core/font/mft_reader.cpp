@@ -48,7 +48,14 @@ int version_of(const char (&magic)[12]) {
     return magic[10] >= '1' && magic[10] <= '6' ? magic[10] - '0' : 0;
 }
 
+// Glyph tables up to this size give every glyph a kerning row, zeros where the file
+// has none (the single-byte fonts' 256-wide rows). Larger tables keep only the rows
+// the file holds: a row of zeros for each of n glyphs would cost n x n bytes that no
+// byte of the file pays for.
+constexpr int32_t kZeroRowsUpTo = 256;
+
 bool read_kerning_row(FileCursor& in, Glyph& glyph, int32_t count, bool present) {
+    if (!present && count > kZeroRowsUpTo) return true;
     glyph.kerning = static_cast<int8_t*>(std::calloc(static_cast<size_t>(count), 1));
     if (glyph.kerning == nullptr) return false;
     return !present || in.bytes(glyph.kerning, count);

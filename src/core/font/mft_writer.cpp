@@ -1,5 +1,6 @@
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -111,7 +112,14 @@ bool8 SaveFont(Font* font, const char* path) {
         return 0;
     }
     runtime::Print("\n");
-    bool complete = write_all(file, mft_bytes(font));
+    // The file's bytes are built in memory first; a font too large for that is a
+    // failed save, never an exception through the program's call.
+    bool complete = false;
+    try {
+        complete = write_all(file, mft_bytes(font));
+    } catch (const std::bad_alloc&) {
+        complete = false;
+    }
     fs::CloseFile(file);
     if (!part.empty()) {
         std::error_code error;

@@ -5,9 +5,14 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <numbers>
+#include <string>
+#include <unordered_set>
 
+#include "mirvo/levels.h"
 #include "resources/bitmap_manager.h"
+#include "runtime/log.h"
 
 namespace mirvo::font {
 
@@ -192,9 +197,49 @@ int32_t markup_int(const char* text) {
     return static_cast<int32_t>(negative ? -value : value);
 }
 
+namespace {
+
+// Inline images that could not be had, remembered here rather than in the bitmap
+// table: a text drawn every frame tries each name once, and names that are never
+// found take no entry a game's own bitmaps need. Bounded: past the limit the list
+// starts again.
+constexpr size_t kFailedImagesKept = 4096;
+std::mutex g_failed_mutex;
+std::unordered_set<std::string> g_failed_images;
+
+bool failed_before(const char* name) {
+    std::lock_guard lock(g_failed_mutex);
+    return g_failed_images.count(name) != 0;
+}
+
+void remember_failed(const char* name) {
+    std::lock_guard lock(g_failed_mutex);
+    if (g_failed_images.size() >= kFailedImagesKept) g_failed_images.clear();
+    g_failed_images.emplace(name);
+}
+
+}  // namespace
+
 Bitmap* find_inline_image(const char* name) {
     if (g_image_lookup != nullptr) return g_image_lookup(name);
-    return resources::GetBitmap(name);
+    if (name == nullptr) return nullptr;
+    // A bitmap the game made or loaded since is used whatever failed before.
+    if (resources::GetBitmapEx(name, MV_CACHE_QUERY) != nullptr) return resources::GetBitmap(name);
+    if (failed_before(name)) return nullptr;
+    // A name with no entry yet takes one only when its file is there.
+    if (!resources::bitmap_file_found(name)) {
+        runtime::Log(MV_LEVEL_WARNING, "Inline image '%s' not found; texts show nothing in its place.\n", name);
+        remember_failed(name);
+        return nullptr;
+    }
+    Bitmap* image = resources::GetBitmap(name);
+    if (image == nullptr) remember_failed(name);  // the table is full
+    return image;
+}
+
+void forget_failed_inline_images() {
+    std::lock_guard lock(g_failed_mutex);
+    g_failed_images.clear();
 }
 
 void set_image_lookup(ImageLookup lookup) {

@@ -128,5 +128,7 @@ int32_t markup_int(const char* text);
 using ImageLookup = Bitmap* (*)(const char* name);
 Bitmap* find_inline_image(const char* name);
 void set_image_lookup(ImageLookup lookup);  // null: the bitmap manager again
+// Forgets the inline images that could not be had (a new run in the same process).
+void forget_failed_inline_images();
 
 }  // namespace mirvo::font

@@ -21,6 +21,30 @@ int16_t advance_for(int32_t id, int32_t image_width, int32_t pixel_size) {
     return static_cast<int16_t>(image_width + 1 + int32_t(0.025 * pixel_size));
 }
 
+// The pixel modes a glyph image is read in: bitmap fonts and embedded strikes give
+// one, two or four bits a pixel, outlines eight. Sub-pixel (LCD) and colour images
+// are not asked for and not read.
+bool readable_mode(unsigned char mode) {
+    return mode == FT_PIXEL_MODE_MONO || mode == FT_PIXEL_MODE_GRAY || mode == FT_PIXEL_MODE_GRAY2 ||
+           mode == FT_PIXEL_MODE_GRAY4;
+}
+
+// The coverage of pixel x of a row, 0 to 255, whatever the row's bits a pixel.
+int32_t coverage(const FT_Bitmap& bitmap, const uint8_t* row, int32_t x) {
+    switch (bitmap.pixel_mode) {
+    case FT_PIXEL_MODE_MONO:
+        return (row[x >> 3] & (0x80 >> (x & 7))) != 0 ? 255 : 0;
+    case FT_PIXEL_MODE_GRAY2:
+        return ((row[x >> 2] >> (6 - 2 * (x & 3))) & 3) * 85;
+    case FT_PIXEL_MODE_GRAY4:
+        return ((row[x >> 1] >> (4 - 4 * (x & 1))) & 15) * 17;
+    default: {
+        const int32_t levels = bitmap.num_grays > 1 ? bitmap.num_grays : 256;
+        return std::min(255, row[x] * 255 / (levels - 1));
+    }
+    }
+}
+
 void take_bitmap(Glyph& glyph, const FT_GlyphSlot slot, int32_t pixel_size) {
     const FT_Bitmap& bitmap = slot->bitmap;
     const int32_t width = static_cast<int32_t>(bitmap.width);
@@ -29,15 +53,24 @@ void take_bitmap(Glyph& glyph, const FT_GlyphSlot slot, int32_t pixel_size) {
     glyph.image.pixels = nullptr;
     glyph.image.width = glyph.image.pixel_width = 0;
     glyph.image.height = glyph.image.pixel_height = 0;
-    if (width > 0 && rows > 0) {
+    const bool readable = readable_mode(bitmap.pixel_mode);
+    if (width > 0 && rows > 0 && !readable)
+        runtime::Popup(MV_LEVEL_WARNING,
+                       "MVI_CreateFontGlyphBitmapsFromTTF: glyph unicode %d comes in pixel mode %d, which "
+                       "cannot be read; the glyph is left without an image.\n",
+                       glyph.id, int32_t(bitmap.pixel_mode));
+    if (width > 0 && rows > 0 && readable) {
         uint32_t* pixels = image::allocate_decoded_pixels(width, rows);
         if (pixels != nullptr) {
             auto* out = reinterpret_cast<uint8_t*>(pixels);
+            // A negative pitch stores the bottom row first.
+            const uint8_t* top = bitmap.pitch >= 0 ? bitmap.buffer
+                                                   : bitmap.buffer - std::ptrdiff_t(rows - 1) * bitmap.pitch;
             for (int32_t y = 0; y < rows; ++y) {
-                const uint8_t* row = bitmap.buffer + std::ptrdiff_t(y) * bitmap.pitch;
+                const uint8_t* row = top + std::ptrdiff_t(y) * bitmap.pitch;
                 for (int32_t x = 0; x < width; ++x, out += 4) {
                     out[0] = out[1] = out[2] = 255;
-                    out[3] = static_cast<uint8_t>(std::min(255, int32_t(row[x] * 1.5)));
+                    out[3] = static_cast<uint8_t>(std::min(255, int32_t(coverage(bitmap, row, x) * 1.5)));
                 }
             }
             glyph.image.pixels = pixels;

@@ -139,8 +139,19 @@ bool8 FindFiles(FoundFiles* result, const char* folder, const char* wildcard, bo
         return 0;
     }
 
-    std::string relative = folder;
+    // A leading "/" or "./" names the search path's own folder: dropped, so that the
+    // names found carry neither and package entries match as disk files do.
+    std::string_view relative_view = folder;
+    while (relative_view.starts_with("./") || relative_view.starts_with("/"))
+        relative_view.remove_prefix(relative_view.front() == '.' ? 2 : 1);
+    if (relative_view == ".") relative_view = {};
+    std::string relative(relative_view);
     while (!relative.empty() && relative.back() == '/') relative.pop_back();
+    // The rule OpenFile applies: no ".." climbs out of the search paths' folders.
+    if (!legal_name(relative.c_str())) {
+        report_illegal_name("FindFiles", folder);
+        return 0;
+    }
 
     std::vector<std::string> found;
     for (const std::string& search_path : search_paths()) {

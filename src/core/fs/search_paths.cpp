@@ -154,4 +154,11 @@ const char* locate_in_search_paths(const char* name, bool must_exist) {
     return nullptr;
 }
 
+std::string writable_host_path(const char* name) {
+    if (!legal_name(name)) return {};
+    if (has_prefix(name)) return host_path(name);
+    const char* located = locate_in_search_paths(name, false);
+    return located != nullptr ? host_path(located) : std::string();
+}
+
 }  // namespace mirvo::fs

@@ -28,4 +28,10 @@ void add_default_search_paths();
 // of 16 buffers of its own; null when no search path qualifies.
 const char* locate_in_search_paths(const char* name, bool must_exist);
 
+// The host path that a write to `name` goes to, the one check every writer of a
+// named file passes: a name OpenFile accepts, prefixed "res" or "user" (its host
+// path), or relative (where the search paths would create it). Empty for anything
+// else, so no name can reach a file outside the game's and the user's folders.
+std::string writable_host_path(const char* name);
+
 }  // namespace mirvo::fs

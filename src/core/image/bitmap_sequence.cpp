@@ -8,7 +8,7 @@
 #include "data/dataman.h"
 #include "fs/get_path.h"
 #include "fs/open_files.h"
-#include "fs/roots.h"
+#include "fs/search_paths.h"
 #include "image/bms_format.h"
 #include "image/image_loaders.h"
 #include "image/pixels_match.h"
@@ -170,7 +170,7 @@ bool load_bitmap_sequence(Bitmap* bitmap, const char* name) {
     optimise_sequence(bitmap);
     char target[1024];
     fs::GetPathEx(target, sizeof target, 3, "data/%s", name);
-    const std::string host = fs::host_path(target);
+    const std::string host = fs::writable_host_path(target);
     if (!host.empty() && MVI_SaveBitmapSequence(bitmap, host.c_str())) {
         // The frames were never handed to the renderer: loading uploads after this.
         free_sequence(bitmap);

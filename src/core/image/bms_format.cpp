@@ -25,6 +25,7 @@ namespace {
 class ByteReader {
   public:
     ByteReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    size_t size() const { return size_; }
     size_t left() const { return size_ - position_; }
     const uint8_t* here() const { return data_ + position_; }
     bool skip(size_t count) {
@@ -64,6 +65,7 @@ bool in_unit_range(float value) { return std::isfinite(value) && value >= 0.0f &
 bool read_rle_image(Bitmap* atlas, ByteReader& reader, PixelOrder order) {
     int32_t width = 0, height = 0;
     if (!reader.i32(width) || !reader.i32(height)) return false;
+    if (!decoded_size_allowed(atlas, width, height, reader.size())) return false;
     uint32_t* pixels = allocate_decoded_pixels(width, height);
     if (pixels == nullptr) return false;
     const size_t total = size_t(width) * size_t(height);

@@ -12,6 +12,8 @@
 #include "image/bitmap_flags.h"
 #include "fs/open_files.h"
 #include "fs/roots.h"
+#include "fs/search_paths.h"
+#include "fs/virtual_paths.h"
 #include "image/jpeg_codec.h"
 #include "image/pixel_buffer.h"
 #include "image/png_codec.h"
@@ -110,6 +112,7 @@ ImageLoader g_loader = {&kLoaderOps};
 
 bool decode_image(Bitmap* bitmap, const uint8_t* data, size_t size, const char* path) {
     const PixelOrder order = current_pixel_order();
+    const DecodingFile file(path);
     switch (format_of_path(path)) {
     case Format::Tga:
         return decode_tga(bitmap, data, size, order);
@@ -177,7 +180,12 @@ void FreeImagePixels(Bitmap* bitmap) {
 bool8 SaveImage(Bitmap* bitmap, const char* path, int32_t quality) {
     if (bitmap == nullptr || path == nullptr) return false;
     Print("Saving image to file '%s'..\n", path);
-    const std::string host = std::strstr(path, "://") != nullptr ? fs::host_path(path) : std::string(path);
+    // A name that could leave the game's and the user's folders is refused, as
+    // OpenFile refuses it: a save name may come from a player.
+    if (!fs::legal_name(path)) {
+        fs::report_illegal_name("SaveBitmap", path);
+        return false;
+    }
     const size_t length = std::strlen(path);
     const char* kind = length >= 4 ? path + length - 3 : "";
     const bool png = std::strcmp(kind, "png") == 0, jpg = std::strcmp(kind, "jpg") == 0,
@@ -186,17 +194,25 @@ bool8 SaveImage(Bitmap* bitmap, const char* path, int32_t quality) {
         Popup(MV_LEVEL_WARNING, "SaveImage - file format for '%s' not supported. Use .png format.\n", path);
         return false;
     }
-    // Nothing to write, or a size the format cannot hold: no file at all rather than
-    // a file that reads back wrong.
-    if (bitmap->pixels == nullptr || bitmap->width <= 0 || bitmap->height <= 0 || host.empty() ||
-        (tga && (bitmap->width > 65535 || bitmap->height > 65535)))
+    // The encoders write the buffer there is: a drawn size set by the manifest may
+    // differ from the pixels' own. Nothing to write, or a size the format cannot
+    // hold: no file at all rather than a file that reads back wrong.
+    Bitmap pixels = *bitmap;
+    if (bitmap->pixel_width > 0 && bitmap->pixel_height > 0) {
+        pixels.width = bitmap->pixel_width;
+        pixels.height = bitmap->pixel_height;
+    }
+    if (pixels.pixels == nullptr || pixels.width <= 0 || pixels.height <= 0 ||
+        (tga && (pixels.width > 65535 || pixels.height > 65535)))
         return false;
+    const std::string host = fs::writable_host_path(path);
+    if (host.empty()) return false;
     const PixelOrder order = current_pixel_order();
-    if (jpg) return encode_jpeg(bitmap, host.c_str(), quality, order);
-    if (tga) return encode_tga(bitmap, host.c_str(), order);
+    if (jpg) return encode_jpeg(&pixels, host.c_str(), quality, order);
+    if (tga) return encode_tga(&pixels, host.c_str(), order);
     FILE* file = std::fopen(host.c_str(), "wb");
     if (file == nullptr) return false;
-    const bool encoded = encode_png(bitmap, file, order);
+    const bool encoded = encode_png(&pixels, file, order);
     return std::fclose(file) == 0 && encoded;
 }
 

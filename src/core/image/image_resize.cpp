@@ -104,6 +104,13 @@ bool MVI_CreateImageResized(Bitmap* target, Bitmap* source, int32_t width, int32
     }
     if (width < 1 || width > 65534 || height < 1 || height > 65534) return false;
     if (source->pixel_width <= 0 || source->pixel_height <= 0) return false;
+    // A size a program asks for is capped as a decoded picture's is.
+    if (uint64_t(width) * uint64_t(height) > decode_pixel_limit()) {
+        runtime::Popup(MV_LEVEL_WARNING,
+                       "MVI_CreateImageResized: %dx%d for '%s' is more than %llu pixels; not resized.", width,
+                       height, bitmap_label(source), static_cast<unsigned long long>(decode_pixel_limit()));
+        return false;
+    }
 
     auto* pixels = static_cast<uint32_t*>(std::malloc(size_t(width) * size_t(height) * 4));
     if (pixels == nullptr) return false;

@@ -50,6 +50,9 @@ struct JpegDecode {
     bool created = false;
     uint32_t* pixels = nullptr;
     uint8_t* cmyk_row = nullptr;
+    const Bitmap* bitmap = nullptr;  // named in messages
+    size_t size = 0;                 // of the file, for the decoded-size rule
+    bool refused = false;            // by the decoded-size rule, which said why
 
     ~JpegDecode() {
         if (created) jpeg_destroy_decompress(&info);
@@ -61,6 +64,9 @@ struct JpegDecode {
 void start_reading(JpegDecode& d, const uint8_t* data, size_t size) {
     jpeg_create_decompress(&d.info);
     d.created = true;
+    // libjpeg's own buffers (a progressive file keeps every coefficient) stay within
+    // the decoded-size rule too: past it the library stops with an error.
+    d.info.mem->max_memory_to_use = static_cast<long>(decoded_size_limit(size));
     jpeg_mem_src(&d.info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&d.info, TRUE);
 }
@@ -82,6 +88,10 @@ bool read_scanlines(JpegDecode& d, PixelOrder order) {
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : (order == PixelOrder::Bgra ? JCS_EXT_BGRA : JCS_EXT_RGBA);
     jpeg_calc_output_dimensions(&info);
+    if (!decoded_size_allowed(d.bitmap, info.output_width, info.output_height, d.size)) {
+        d.refused = true;
+        return false;
+    }
     d.pixels = allocate_decoded_pixels(info.output_width, info.output_height);
     if (d.pixels == nullptr) return false;
     jpeg_start_decompress(&info);
@@ -145,9 +155,11 @@ bool decode_jpeg(Bitmap* bitmap, const uint8_t* data, size_t size, PixelOrder or
         Popup(MV_LEVEL_WARNING, "Load JPG - setjmp failed.\n");
         return false;
     }
+    d.bitmap = bitmap;
+    d.size = size;
     start_reading(d, data, size);
     if (!read_scanlines(d, order)) {
-        Popup(MV_LEVEL_WARNING, "Load JPG - JPEG out of memory while loading file\n");
+        if (!d.refused) Popup(MV_LEVEL_WARNING, "Load JPG - JPEG out of memory while loading file\n");
         return false;
     }
     if (d.error.manager.num_warnings != 0)

@@ -40,6 +40,7 @@ struct PngDecode {
     uint32_t* pixels = nullptr;
     png_bytep* rows = nullptr;
     png_bytep grey = nullptr;
+    size_t size = 0;  // of the file, for the decoded-size rule
 
     ~PngDecode() {
         png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
@@ -82,6 +83,7 @@ bool read_pixels(PngDecode& d, Bitmap* bitmap, PixelOrder order) {
     const int passes = png_set_interlace_handling(png);
     png_get_IHDR(png, info, &width, &height, &bit_depth, &color_type, &interlace, nullptr, nullptr);
 
+    if (!decoded_size_allowed(bitmap, width, height, d.size)) return false;
     d.pixels = allocate_decoded_pixels(width, height);
     if (d.pixels == nullptr) return false;
 
@@ -190,6 +192,7 @@ bool decode_png(Bitmap* bitmap, const uint8_t* data, size_t size, PixelOrder ord
     PngDecode d;
     d.png = png_create_read_struct(png_get_libpng_ver(nullptr), nullptr, nullptr, nullptr);
     if (d.png != nullptr) d.info = png_create_info_struct(d.png);
+    d.size = size;
     MemoryReader reader{data, size, 0};
     volatile bool decoded = false;  // read after a jump back
     if (d.info != nullptr) {

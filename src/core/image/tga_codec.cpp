@@ -96,8 +96,12 @@ bool decode_tga(Bitmap* bitmap, const uint8_t* data, size_t size, PixelOrder ord
     if (data[2] == 2 && stored_size / size_t(bytes) < total) return false;
 
     set_bitmap_flags(bitmap, MV_BITMAP_HAS_ALPHA | MV_BITMAP_RELOADABLE);
+    if (!decoded_size_allowed(bitmap, width, height, size)) return false;
     uint32_t* pixels = allocate_decoded_pixels(width, height);
     if (pixels == nullptr) return false;
+    // Runs may stop before the image is full: what they leave is transparent black,
+    // never what the memory held before.
+    if (data[2] == 10) std::memset(pixels, 0, total * 4);
 
     const bool top_first = (descriptor & kTopFirst) != 0;
     if (data[2] == 2) {

@@ -312,6 +312,15 @@ Bitmap* GetBitmap(const char* name) { return GetBitmapEx(name, g_default_cache_m
 
 int16_t default_cache_mode() { return g_default_cache_mode; }
 
+bool bitmap_file_found(const char* name) {
+    if (name == nullptr || name[0] == '!') return true;
+    if (std::strncmp(name, "http://", 7) == 0 || std::strchr(name, '*') != nullptr) return true;
+    if (has_extension(name)) return file_opens(name);
+    for (const char* extension : {".png", ".jpg", ".tga", ".bms"})
+        if (file_opens(std::string(name) + extension)) return true;
+    return false;
+}
+
 Bitmap* GetBitmapEx(const char* name, int32_t flags) {
     name = entry_name(name);
     services::enter_core_lock(MV_LOCK_GET_BITMAP);

@@ -25,6 +25,11 @@ void SetBitmapCacheMode(Bitmap* bitmap, int32_t flags);
 Bitmap* CreateBitmap(const char* name, int32_t width, int32_t height, int32_t kind);
 void SetBitmapFrame(Bitmap* bitmap, int32_t frame);
 
+// Whether a file for the name can be found the way GetBitmap looks for one, without
+// taking an entry: true for placeholders and for names only loading can tell
+// (downloads, numbered frames).
+bool bitmap_file_found(const char* name);
+
 // The cache mode GetBitmap applies; fonts take its low byte as theirs.
 int16_t default_cache_mode();
 

@@ -2,6 +2,7 @@
 // of its own, valid until the same command runs again.
 #include "services/desktop_commands.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -91,7 +92,13 @@ const char* file_dialog(const char* name, const char* filters, host::FileDialogK
     static char open_buffer[512];
     static char save_buffer[512];
     char(&buffer)[512] = kind == host::FileDialogKind::Open ? open_buffer : save_buffer;
-    const host::DialogAnswer answer = host::current().file_dialog(kind, parse_filter_list(filters));
+    bool refused = false;
+    std::vector<host::FileFilter> filter_list = parse_filter_list(filters, kFilterListLimit, &refused);
+    if (refused)
+        runtime::Log(MV_LEVEL_WARNING,
+                     "%s: the filter list does not end in a double zero within %d bytes; every file is shown.",
+                     name, static_cast<int>(kFilterListLimit));
+    const host::DialogAnswer answer = host::current().file_dialog(kind, filter_list);
     if (!confirmed(name, answer)) return nullptr;
     const std::string& path = answer.values[0];
     if (path.empty()) return nullptr;
@@ -140,16 +147,21 @@ const char* properties_dialog(const char* argument) {
 
 }  // namespace
 
-std::vector<host::FileFilter> parse_filter_list(const char* list) {
+std::vector<host::FileFilter> parse_filter_list(const char* list, size_t size, bool* refused) {
     std::vector<host::FileFilter> filters;
+    if (refused != nullptr) *refused = false;
     if (list == nullptr) return filters;
-    constexpr size_t kLimit = 4096;
+    const size_t limit = std::min(size, kFilterListLimit);
     std::string texts[2];
     int part = 0;
-    for (size_t i = 0; i < kLimit; ++i) {
+    bool closed = false;
+    for (size_t i = 0; i < limit; ++i) {
         const unsigned char c = static_cast<unsigned char>(list[i]);
         if (c == 0) {
-            if (texts[part].empty()) break;  // the closing zero
+            if (texts[part].empty()) {  // the closing zero
+                closed = true;
+                break;
+            }
             if (part == 1) {
                 host::FileFilter filter{texts[0], {}};
                 size_t start = 0;
@@ -174,6 +186,10 @@ std::vector<host::FileFilter> parse_filter_list(const char* list) {
         // without its double zero, and what follows is not part of it.
         if (c < 0x20) break;
         texts[part] += static_cast<char>(c);
+    }
+    if (!closed) {
+        filters.clear();
+        if (refused != nullptr) *refused = true;
     }
     return filters;
 }

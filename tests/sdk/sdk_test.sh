@@ -72,6 +72,8 @@ ln -s "$sdk/bin/mirvo" "$work/plain/mirvo"
 shot=$(find "$XDG_DATA_HOME" -name plain.png)
 [ -n "$shot" ] || { cat "$work/plain.log"; fail "no screenshot from the linked mirvo"; }
 python3 "$check" "$shot"
+"$sdk/bin/mirvo-check" "$work/plain" > "$work/check.txt" ||
+    { cat "$work/check.txt"; fail "mirvo-check does not find the installed back ends"; }
 
 # A package that fails verification stops the build with mirvo-pak's finding.
 printf 'not a package' > "$work/starfield/broken.pak"

@@ -127,10 +127,11 @@ void check_back_end(const fs::path& game, const BackEndName& back_end) {
     fs::path found;
     // As the engine does: the game's own copy, then the installed engine's (this
     // tool is installed beside mirvo).
+    std::vector<fs::path> candidates = {game / "core" / file, game / file};
     std::error_code unknown;
-    const fs::path installed = fs::read_symlink("/proc/self/exe", unknown).parent_path() / ".." / "lib" /
-                               "mirvo" / "core" / file;
-    for (const fs::path& candidate : {game / "core" / file, game / file, installed})
+    const fs::path self = fs::read_symlink("/proc/self/exe", unknown);
+    if (!unknown) candidates.push_back(self.parent_path() / ".." / "lib" / "mirvo" / "core" / file);
+    for (const fs::path& candidate : candidates)
         if (fs::exists(candidate)) {
             found = candidate;
             break;

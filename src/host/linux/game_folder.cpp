@@ -60,9 +60,11 @@ std::string started_from_folder(const char* argv0) {
         while (found.empty() && start <= folders.size()) {
             size_t end = folders.find(':', start);
             if (end == std::string::npos) end = folders.size();
-            std::string folder = folders.substr(start, end - start);
-            if (folder.empty()) folder = ".";
-            if (is_executable_file(folder + "/" + name)) found = absolute_folder(folder);
+            // An empty entry is the working folder.
+            const std::string folder = end > start ? folders.substr(start, end - start) : std::string(".");
+            std::string candidate = folder;
+            candidate.append("/").append(name);
+            if (is_executable_file(candidate)) found = absolute_folder(folder);
             start = end + 1;
         }
     }
@@ -75,7 +77,10 @@ std::string LinuxHost::game_folder() {
 
 std::vector<std::string> LinuxHost::engine_library_folders() {
     const std::string engine = real_executable_folder();
-    return {engine + "core/", engine + "../lib/mirvo/core/"};
+    std::vector<std::string> folders(2, engine);
+    folders[0].append("core/");
+    folders[1].append("../lib/mirvo/core/");
+    return folders;
 }
 
 }  // namespace mirvo::host

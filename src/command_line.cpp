@@ -87,20 +87,23 @@ Launch read_command_line(int argc, char** argv) {
     Launch launch;
     int first = 1;
     std::string given;
+    bool option = false;  // --game, which must name a folder
     if (argc > 1 && std::strcmp(argv[1], "--game") == 0) {
-        if (argc < 3) {
-            launch.action = Launch::Action::Refuse;
-            launch.problem = "--game needs the game's folder: mirvo --game DIR [arguments for the game]";
-            return launch;
-        }
-        given = argv[2];
+        option = true;
+        if (argc > 2) given = argv[2];
         first = 3;
     } else if (argc > 1 && std::strncmp(argv[1], "--game=", 7) == 0) {
+        option = true;
         given = argv[1] + 7;
         first = 2;
     } else if (argc > 1 && argv[1][0] != '\0' && is_folder(argv[1])) {
         given = argv[1];
         first = 2;
+    }
+    if (option && given.empty()) {
+        launch.action = Launch::Action::Refuse;
+        launch.problem = "--game needs the game's folder: mirvo --game DIR [arguments for the game]";
+        return launch;
     }
     launch.game_folder = given.empty() ? host::started_from_folder(argc > 0 ? argv[0] : nullptr) : as_folder(given);
     launch.program_arguments = join_arguments(first, argc, argv);

@@ -274,6 +274,7 @@ TEST_F(Executable, TheCommandLineChoosesTheGameFolder) {
         {"the game's own --help", "game/mirvo --game own_help --help", 0, "",
          "Mirvo_Tests/Own_Help/logs/mirvo-0001.log", "fixture exit after 1 frames"},
         {"--game without a folder", "game/mirvo --game", 1, "mirvo: --game needs the game's folder", "", ""},
+        {"--game with an empty name", "game/mirvo --game '' 3", 1, "mirvo: --game needs the game's folder", "", ""},
         {"a folder that is not there", "game/mirvo --game nowhere 3", 1,
          "mirvo: no game folder nowhere: give the folder that holds the game's prog.so", "", ""},
         {"a folder without prog.so", "game/mirvo empty", 1,

@@ -269,6 +269,8 @@ TEST_F(Executable, TheCommandLineChoosesTheGameFolder) {
         {"folder first", "game/mirvo ./game 4", 0, "", frames_log, "fixture exit after 4 frames"},
         {"started from a link", "linked/mirvo 2", 0, "", "Mirvo_Tests/Linked/logs/mirvo-0001.log",
          "fixture exit after 2 frames"},
+        {"a link found along PATH", "PATH='" + linked.string() + "':\"$PATH\" mirvo 2", 0, "",
+         "Mirvo_Tests/Linked/logs/mirvo-0001.log", "fixture exit after 2 frames"},
         {"--help", "game/mirvo --help", 0, "Usage: mirvo [--game DIR | DIR]", "", ""},
         {"--version", "game/mirvo --game " + game + " --version", 0, "interface version 1226", "", ""},
         {"the game's own --help", "game/mirvo --game own_help --help", 0, "",

@@ -54,7 +54,7 @@ struct Setup {
         folder = std::filesystem::temp_directory_path() /
                  ("mirvo-fuzz-pak-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder / "res");
-        host.set_executable_folder((folder / "res").string() + "/");
+        host.set_game_folder((folder / "res").string() + "/");
         mirvo::host::install(&host);
         mirvo::fs::build_roots();
     }

@@ -15,6 +15,7 @@ packages=(
   xdg-utils
   libstb-dev
   fonts-dejavu-core libsdl2-ttf-dev
+  python3
 )
 
 missing=()

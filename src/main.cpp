@@ -1,30 +1,14 @@
-// The mirvo executable: runs the core on the real host with the process's command
-// line and tells where the run's log file is.
+// The mirvo executable: picks the game folder from its command line, runs the core
+// on the real host with the rest of it and tells where the run's log file is.
 #include <cstdio>
 #include <string>
 
+#include "command_line.h"
 #include "fs/roots.h"
 #include "host/linux/linux_host.h"
 #include "host/linux/signals.h"
 #include "runtime/lifecycle.h"
 #include "runtime/log.h"
-
-namespace {
-
-// The program receives the command line as one text, without the executable's
-// name; arguments with spaces are quoted so the program can split it again.
-std::string join_arguments(int argc, char** argv) {
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
-        std::string argument = argv[i];
-        if (!line.empty()) line += ' ';
-        if (argument.find(' ') != std::string::npos) argument = "\"" + argument + "\"";
-        line += argument;
-    }
-    return line;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     mirvo::host::start_signal_handling([](int signal, const char* why) {
@@ -32,10 +16,24 @@ int main(int argc, char** argv) {
         std::snprintf(line, sizeof line, "Signal %d %s: ending at once.", signal, why);
         if (mirvo::runtime::log_is_open()) mirvo::runtime::record_last_line(line);
     });
+    const mirvo::launch::Launch launch = mirvo::launch::read_command_line(argc, argv);
+    switch (launch.action) {
+        case mirvo::launch::Launch::Action::Help:
+            std::fputs(mirvo::launch::usage_text().c_str(), stdout);
+            return 0;
+        case mirvo::launch::Launch::Action::Version:
+            std::fputs(mirvo::launch::version_text().c_str(), stdout);
+            return 0;
+        case mirvo::launch::Launch::Action::Refuse:
+            std::fprintf(stderr, "mirvo: %s\n", launch.problem.c_str());
+            return 1;
+        case mirvo::launch::Launch::Action::Run:
+            break;
+    }
     mirvo::host::LinuxHost host;
+    host.set_game_folder(launch.game_folder);
     mirvo::host::install(&host);
-    std::string command_line = join_arguments(argc, argv);
-    int code = mirvo::runtime::run_core(command_line.c_str());
+    int code = mirvo::runtime::run_core(launch.program_arguments.c_str());
     std::string log_file = mirvo::runtime::log_file_name();
     if (!log_file.empty()) {
         const std::string path = mirvo::fs::host_path(log_file);

@@ -293,8 +293,12 @@ public:
     // library, or needed something missing).
     virtual bool last_library_file_found() { return false; }
 
-    // Folder of the running executable, with a trailing '/'.
-    virtual std::string executable_folder() = 0;
+    // The game's folder (res://), with a trailing '/': where the program library,
+    // prog.xml and the game's files are.
+    virtual std::string game_folder() = 0;
+    // Folders where the engine's own back ends are found when the game's core/
+    // lacks one, each with a trailing '/'; none by default.
+    virtual std::vector<std::string> engine_library_folders() { return {}; }
     virtual SystemFolders system_folders() = 0;
 
     // The installed DirectX version as (major << 16) | (minor << 8) | letter, 0 when

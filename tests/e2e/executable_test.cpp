@@ -226,4 +226,81 @@ TEST_F(Executable, WithoutAHomeTheUserFolderIsRefused) {
     EXPECT_FALSE(fs::exists("/Mirvo_Tests"));
 }
 
+// The executable's own command line: which game folder runs (given with --game or
+// as the first argument, else the folder mirvo was started from, a link's own
+// folder included), what the program receives, and what mirvo answers itself.
+TEST_F(Executable, TheCommandLineChoosesTheGameFolder) {
+    install_program(PROG_FRAMES);
+    const std::string game = (root_ / "game").string();
+    // A second game whose mirvo is a link to the first's, and whose renderer comes
+    // from beside the real executable: its log lands under its own program name.
+    const fs::path linked = root_ / "linked";
+    fs::create_directories(linked);
+    fs::copy_file(PROG_FRAMES, linked / "prog.so");
+    std::ofstream(linked / "prog.xml")
+        << "<?xml version=\"1.0\"?>\n<prog>\n<array id=\"PARAMETERS\">\n"
+           "  <node id=\"APPLICATION\" name=\"Linked\" />\n"
+           "  <node id=\"DEVELOPER\" console=\"1\" logging=\"1\" />\n</array>\n<array id=\"VARIANTS\">\n"
+           "  <node id=\"LINUX\" renderer_implementation=\"ri_soft\" />\n</array>\n</prog>\n";
+    fs::create_symlink(root_ / "game" / "mirvo", linked / "mirvo");
+    // A game that answers --help itself.
+    const fs::path own_help = root_ / "own_help";
+    fs::create_directories(own_help / "core");
+    fs::copy_file(PROG_FRAMES, own_help / "prog.so");
+    fs::copy_file(RI_SOFT, own_help / "core" / "ri_soft.so");
+    std::ofstream(own_help / "prog.xml")
+        << "<?xml version=\"1.0\"?>\n<prog>\n<array id=\"PARAMETERS\">\n"
+           "  <node id=\"APPLICATION\" name=\"Own Help\" game_handles_help=\"1\" />\n"
+           "  <node id=\"DEVELOPER\" console=\"1\" logging=\"1\" />\n</array>\n<array id=\"VARIANTS\">\n"
+           "  <node id=\"LINUX\" renderer_implementation=\"ri_soft\" />\n</array>\n</prog>\n";
+    fs::create_directories(root_ / "empty");
+
+    struct Case {
+        const char* what;
+        std::string command;  // run from root_
+        int exit_code;
+        std::string said;     // on standard output or error
+        std::string log;      // the run's log file below the data home; empty: none
+        std::string logged;
+    };
+    const std::string frames_log = "Mirvo_Tests/E2E_Frames/logs/mirvo-0001.log";
+    const Case cases[] = {
+        {"--game", "game/mirvo --game " + game + " 4", 0, "", frames_log, "fixture exit after 4 frames"},
+        {"folder first", "game/mirvo ./game 4", 0, "", frames_log, "fixture exit after 4 frames"},
+        {"started from a link", "linked/mirvo 2", 0, "", "Mirvo_Tests/Linked/logs/mirvo-0001.log",
+         "fixture exit after 2 frames"},
+        {"a link found along PATH", "PATH='" + linked.string() + "':\"$PATH\" mirvo 2", 0, "",
+         "Mirvo_Tests/Linked/logs/mirvo-0001.log", "fixture exit after 2 frames"},
+        {"--help", "game/mirvo --help", 0, "Usage: mirvo [--game DIR | DIR]", "", ""},
+        {"--version", "game/mirvo --game " + game + " --version", 0, "interface version 1226", "", ""},
+        {"the game's own --help", "game/mirvo --game own_help --help", 0, "",
+         "Mirvo_Tests/Own_Help/logs/mirvo-0001.log", "fixture exit after 1 frames"},
+        {"--game without a folder", "game/mirvo --game", 1, "mirvo: --game needs the game's folder", "", ""},
+        {"--game with an empty name", "game/mirvo --game '' 3", 1, "mirvo: --game needs the game's folder", "", ""},
+        {"a folder that is not there", "game/mirvo --game nowhere 3", 1,
+         "mirvo: no game folder nowhere: give the folder that holds the game's prog.so", "", ""},
+        {"a folder without prog.so", "game/mirvo empty", 1,
+         "mirvo: the game folder " + (root_ / "empty").string() + "/ holds no prog.so", "", ""},
+    };
+    for (const Case& c : cases) {
+        const fs::path data = root_ / "data";
+        fs::remove_all(data);
+        const fs::path output = root_ / "output.txt";
+        const std::string command = "cd '" + root_.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                                    "-u SDL_VIDEODRIVER HOME='" + root_.string() + "' XDG_DATA_HOME='" +
+                                    data.string() + "' MIRVO_NONINTERACTIVE=1 LSAN_OPTIONS=suppressions=" +
+                                    MIRVO_LSAN_SUPPRESSIONS " " + c.command + " > '" + output.string() +
+                                    "' 2>&1";
+        const int status = std::system(command.c_str());
+        const std::string said = read_file(output);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1000, c.exit_code) << c.what << "\n" << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << c.what << "\n" << said;
+        if (c.log.empty()) {
+            EXPECT_FALSE(fs::exists(data)) << c.what << ": no game ran";
+        } else {
+            EXPECT_NE(read_file(data / c.log).find(c.logged), std::string::npos) << c.what << "\n" << said;
+        }
+    }
+}
+
 }  // namespace

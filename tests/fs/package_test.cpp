@@ -208,6 +208,15 @@ TEST(Package, ADamagedPackageIsNeverUsedAndTheLooseFileServes) {
         ASSERT_EQ(harness.run(), 0) << damage.what;
         EXPECT_EQ(read, "loose") << damage.what;
         EXPECT_FALSE(harness.logged("Opening new pak 'res://data.pak'.")) << damage.what;
+        // Said once, with what to do about it.
+        const auto texts = harness.log_texts();
+        EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                                [](const std::string& text) {
+                                    return text.rfind("Package 'res://data.pak' is damaged (", 0) == 0 &&
+                                           text.find("Check it with 'mirvo-pak verify'") != std::string::npos;
+                                }),
+                  1)
+            << damage.what;
     }
 }
 

@@ -79,7 +79,7 @@ class Roots : public ::testing::Test {
         const std::string base = harness_.folder.string();
         harness_.host.set_system_folders({base + "/home/.local/share/", base + "/shared",
                                           base + "/home/Documents", base + "/home/Desktop"});
-        harness_.host.set_executable_folder(base + "/home/Documents/games/bin/../mygame/");
+        harness_.host.set_game_folder(base + "/home/Documents/games/bin/../mygame/");
         runtime::core().developer_folder = "Dev";
         runtime::core().program_folder = "Game";
         fs::build_roots();

@@ -123,7 +123,7 @@ TEST_F(LinuxHostTest, LoadsALibraryAndFindsItsFunction) {
 }
 
 TEST_F(LinuxHostTest, FindsAWindowsNamedLibraryBesideTheExecutable) {
-    const std::string folder = host().executable_folder();
+    const std::string folder = host().game_folder();
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.back(), '/');
     EXPECT_EQ(fs::canonical(folder), fs::canonical(fs::path(MIRVO_HOST_FIXTURE).parent_path()));

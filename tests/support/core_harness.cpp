@@ -96,7 +96,7 @@ CoreHarness* current_harness() { return g_current; }
 CoreHarness::CoreHarness() : folder(make_temp_folder()) {
     ::setenv("TZ", "UTC", 1);
     ::tzset();
-    host.set_executable_folder((folder / "res").string() + "/");
+    host.set_game_folder((folder / "res").string() + "/");
     host.set_system_folders({(folder / "data").string(), "", "", ""});
     boot.console = true;
     boot.logging = true;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "config_files.h"
@@ -124,7 +125,13 @@ void check_back_end(const fs::path& game, const BackEndName& back_end) {
                                                      back_end.kind + ")"
                                                : "";
     fs::path found;
-    for (const fs::path& candidate : {game / "core" / file, game / file})
+    // As the engine does: the game's own copy, then the installed engine's (this
+    // tool is installed beside mirvo).
+    std::vector<fs::path> candidates = {game / "core" / file, game / file};
+    std::error_code unknown;
+    const fs::path self = fs::read_symlink("/proc/self/exe", unknown);
+    if (!unknown) candidates.push_back(self.parent_path() / ".." / "lib" / "mirvo" / "core" / file);
+    for (const fs::path& candidate : candidates)
         if (fs::exists(candidate)) {
             found = candidate;
             break;
@@ -196,12 +203,13 @@ void check_configuration(const fs::path& game) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
-        std::fprintf(stderr,
+    const bool help = argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h");
+    if (argc != 2 || help) {
+        std::fprintf(help ? stdout : stderr,
                      "usage: mirvo-check GAME_DIR\n"
                      "Checks that the engine would start the game in GAME_DIR (prog.so, prog.xml,\n"
                      "developer.xml and the back ends they name). Exit code 0 when it would.\n");
-        return 2;
+        return help ? 0 : 2;
     }
     const fs::path game = argv[1];
     if (!fs::is_directory(game)) {

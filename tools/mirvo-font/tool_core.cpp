@@ -62,7 +62,7 @@ class ToolHost final : public host::Host {
     void unload_library(host::LibraryHandle) override {}
     int32_t last_library_error_code() override { return 0; }
     std::string last_library_error() override { return "the font tool loads no libraries"; }
-    std::string executable_folder() override { return folder_ + "/"; }
+    std::string game_folder() override { return folder_ + "/"; }
     host::SystemFolders system_folders() override { return {}; }  // no user folder
     host::PlatformIdentity platform_identity() override { return {}; }
     std::string machine_id() override { return {}; }

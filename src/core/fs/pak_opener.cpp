@@ -14,6 +14,7 @@
 
 #include "fs/open_files.h"
 #include "fs/pak_index.h"
+#include "mirvo/levels.h"
 #include "runtime/log.h"
 
 namespace mirvo::fs {
@@ -66,6 +67,11 @@ std::unique_ptr<PakFile> load_package(const std::string& path) {
     pak::ReadResult result = pak::read_directory(source, static_cast<uint64_t>(file->size));
     if (result.problem != pak::Problem::None) {
         close_internal_file(file);
+        // Remembered as missing until the next start, so this is said once a run.
+        runtime::Log(MV_LEVEL_ERROR,
+                     "Package '%s' is damaged (%s) and is not used: its files are read from the "
+                     "loose files, if any. Check it with 'mirvo-pak verify' and build it again.",
+                     path.c_str(), pak::describe(result.problem));
         return nullptr;
     }
     auto package = std::make_unique<PakFile>();

@@ -51,7 +51,7 @@ void build_roots() {
     g_roots[kUserRoot] = program_data_folder(folders.roaming_data, developer, program);
     g_roots[kSharedRoot] = program_data_folder(folders.common_data, developer, program);
     g_roots[kDocumentsRoot] = as_root(folders.documents);
-    g_roots[kResourceRoot] = as_root(normalise_host_path(host.executable_folder()));
+    g_roots[kResourceRoot] = as_root(normalise_host_path(host.game_folder()));
     g_roots[kDesktopRoot] = as_root(folders.desktop);
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "fs/roots.h"
 #include "mirvo/levels.h"
@@ -14,18 +16,20 @@ namespace mirvo::platform {
 
 host::LibraryHandle find_library(const std::string& file_name, LoadFailure* failure) {
     host::Host& host = host::current();
-    LoadFailure last;
+    std::optional<LoadFailure> first;
     std::optional<LoadFailure> found;
-    for (const char* format : {"res://core/%s", "res://%s"}) {
-        char name[512];
-        std::snprintf(name, sizeof name, format, file_name.c_str());
-        if (host::LibraryHandle library = host.load_library(fs::host_path(name))) return library;
-        last = {host.last_library_error_code(), host.last_library_error()};
+    // The game's own copy first, then the installed engine's.
+    std::vector<std::string> places = {fs::host_path("res://core/" + file_name), fs::host_path("res://" + file_name)};
+    for (const std::string& folder : host.engine_library_folders()) places.push_back(folder + file_name);
+    for (const std::string& place : places) {
+        if (host::LibraryHandle library = host.load_library(place)) return library;
+        const LoadFailure failed = {host.last_library_error_code(), host.last_library_error()};
+        if (!first) first = failed;
         // A library that was there and would not load says more than a place
         // where there was none.
-        if (!found && host.last_library_file_found()) found = last;
+        if (!found && host.last_library_file_found()) found = failed;
     }
-    if (failure != nullptr) *failure = found ? *found : last;
+    if (failure != nullptr) *failure = found ? *found : *first;
     return nullptr;
 }
 

@@ -21,7 +21,7 @@ void Advise(const char* format, ...) {
 }
 
 std::string program_library_path() {
-    return host::current().executable_folder() + host::library_file_name("prog.dll");
+    return host::current().game_folder() + host::library_file_name("prog.dll");
 }
 
 }  // namespace mirvo::runtime

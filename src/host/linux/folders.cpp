@@ -137,19 +137,6 @@ std::string existing_user_folder(const std::string& configured, const std::strin
 
 }  // namespace
 
-std::string LinuxHost::executable_folder() {
-    std::vector<char> buffer(256);
-    for (;;) {
-        const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (length < 0) return "./";  // no /proc: the working folder is the best guess
-        if (static_cast<size_t>(length) < buffer.size()) {
-            const std::string path(buffer.data(), static_cast<size_t>(length));
-            return path.substr(0, path.rfind('/') + 1);
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
 SystemFolders LinuxHost::system_folders() {
     const std::string home = home_folder();
     if (home.empty() && !is_absolute(environment("XDG_DATA_HOME"))) {

@@ -64,7 +64,7 @@ LibraryHandle LinuxHost::load_library(const std::string& name) {
     const std::string file = library_file_name(name);
     if (file.find('/') != std::string::npos) return open_library(file, file_exists(file));
 
-    const std::string beside = executable_folder() + file;
+    const std::string beside = game_folder() + file;
     if (file_exists(beside)) return open_library(beside, true);
     // dlopen's own search (run path, LD_LIBRARY_PATH, the cache, system folders);
     // when it finds no file its text says so.

@@ -50,7 +50,13 @@ class LinuxHost : public Host {
     std::string last_library_error() override;
     bool last_library_file_found() override;
 
-    std::string executable_folder() override;
+    // The game folder: the one set by the executable's entry (from its command
+    // line, or where it was started from), else the executable's own folder.
+    std::string game_folder() override;
+    void set_game_folder(const std::string& folder) { game_folder_ = folder; }
+    // The installed engine's back ends: core/ beside the real executable (a game
+    // folder's copy) and lib/mirvo/core/ of the prefix it is installed in.
+    std::vector<std::string> engine_library_folders() override;
     SystemFolders system_folders() override;
 
     bool create_window(const WindowSpec& spec) override;
@@ -86,6 +92,7 @@ class LinuxHost : public Host {
     // Queues the raw input records read since the last drain.
     void drain_raw_input();
 
+    std::string game_folder_;  // empty: the executable's own folder
     bool sdl_started_ = false;
     bool video_started_ = false;
     std::string own_clipboard_;  // used when SDL's video (and its clipboard) did not start

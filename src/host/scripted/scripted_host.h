@@ -100,7 +100,7 @@ public:
     // The shape a handle of create_cursor stands for.
     static CursorShape shape_of(CursorHandle cursor);
 
-    void set_executable_folder(const std::string& folder) { exe_folder_ = folder; }
+    void set_game_folder(const std::string& folder) { game_folder_ = folder; }
     void set_system_folders(const SystemFolders& folders) { folders_ = folders; }
 
     // Desktop services: the targets handed to open_with_desktop (answered with
@@ -132,7 +132,7 @@ public:
     int32_t last_library_error_code() override { return last_error_code_; }
     std::string last_library_error() override { return last_error_; }
     bool last_library_file_found() override { return last_file_found_; }
-    std::string executable_folder() override { return exe_folder_; }
+    std::string game_folder() override { return game_folder_; }
     SystemFolders system_folders() override { return folders_; }
     std::optional<uint32_t> directx_version() override { return directx_; }
     bool create_window(const WindowSpec& spec) override;
@@ -186,7 +186,7 @@ private:
     int32_t last_error_code_ = 0;
     std::string last_error_;
     bool last_file_found_ = false;
-    std::string exe_folder_ = "/nonexistent/";
+    std::string game_folder_ = "/nonexistent/";
     SystemFolders folders_;
     PlatformIdentity identity_;
     bool real_libraries_ = false;

@@ -50,7 +50,9 @@ void restore_bitmaps(RendImp* renderer) {
     for (int32_t index = 0; index < residents.bitmap_capacity(); ++index) {
         Bitmap* bitmap = residents.bitmap_entry(index);
         if (bitmap == nullptr || bitmap->name == nullptr || bitmap->name[0] == '!') continue;
-        if (counting && bitmap->ref_count < 1) continue;
+        // Hibernated: no references and nothing kept. A bitmap taken back at count 0
+        // (GetBitmap counts once a run) keeps its mode and comes back like any other.
+        if (counting && bitmap->ref_count < 1 && bitmap->cache_mode == 0) continue;
         {
             services::CoreLockGuard queue(MV_LOCK_RESOURCE_QUEUE);
             if (residents.queued_for_upload(bitmap)) {
@@ -84,6 +86,7 @@ void restore_font_atlases() {
 
 void drop_renderer_data() {
     RendererResidents& residents = renderer_residents();
+    residents.settle_queued_releases();
     for (int32_t index = 0; index < residents.bitmap_capacity(); ++index) {
         Bitmap* bitmap = residents.bitmap_entry(index);
         if (bitmap == nullptr || bitmap->name == nullptr) continue;

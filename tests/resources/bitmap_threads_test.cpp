@@ -12,6 +12,8 @@
 
 #include "bitmap_run.h"
 #include "image/image_loaders.h"
+#include "mirvo/core_locks.h"
+#include "services/core_locks.h"
 #include "services/named_mutexes.h"
 
 namespace mirvo::test {
@@ -26,31 +28,65 @@ bool usable(Bitmap* bitmap) {
     return result;
 }
 
-TEST(BitmapThreads, AReleaseRacingALoadNeverHibernatesAReferencedBitmap) {
+TEST(BitmapThreads, AHibernationDecidedBeforeALoadTakesTheBitmapBackIsDropped) {
     BitmapRun run;
     write_png(run.res() / "pic.png", 2, 2);
-    constexpr int kRounds = 1500;
-    int unusable = 0;
-    bool usable_at_end = false;
+    bool held_usable = false;
+    int16_t count = -1;
     run.run([&](int) {
-        std::atomic<bool> stop{false};
-        std::thread worker([&] {
-            while (!stop.load()) run.mv()->ReleaseBitmap(run.mv()->LoadBitmap("pic", 4));
-        });
-        for (int i = 0; i < kRounds; ++i) {
-            Bitmap* bitmap = run.mv()->LoadBitmap("pic", 4);
-            unusable += !usable(bitmap);
-            run.mv()->ReleaseBitmap(bitmap);
-        }
-        stop = true;
-        worker.join();
         Bitmap* bitmap = run.mv()->LoadBitmap("pic", 4);
-        usable_at_end = usable(bitmap);
+        // The worker's release takes the count to 0 and then waits for the bitmap's
+        // lock, which this thread holds, to hibernate it; meanwhile this thread
+        // takes the bitmap back.
+        services::LockMutex(bitmap->lock);
+        std::thread worker([&] { run.mv()->ReleaseBitmap(bitmap); });
+        for (;;) {
+            services::enter_core_lock(MV_LOCK_GET_BITMAP);
+            const bool released = bitmap->ref_count == 0;
+            services::leave_core_lock(MV_LOCK_GET_BITMAP);
+            if (released) break;
+            std::this_thread::yield();
+        }
+        run.mv()->LoadBitmap("pic", 4);
+        services::UnlockMutex(bitmap->lock);
+        worker.join();
+        held_usable = usable(bitmap);
+        count = bitmap->ref_count;
         run.mv()->ReleaseBitmap(bitmap);
         return false;
     });
+    EXPECT_EQ(count, 1);
+    EXPECT_TRUE(held_usable) << "hibernated while referenced";
+}
+
+TEST(BitmapThreads, ReleasesRacingLoadsLeaveEveryHeldBitmapUsable) {
+    BitmapRun run;
+    write_png(run.res() / "pic.png", 2, 2);
+    constexpr int kRounds = 500;
+    int unusable = 0;
+    run.run([&](int) {
+        // Each round both threads start together: the worker loads and releases the
+        // bitmap while the main thread loads it, then the main thread looks at what
+        // it holds once the worker is done, and releases it.
+        std::atomic<int> started{0}, finished{0};
+        std::thread worker([&] {
+            for (int round = 1; round <= kRounds; ++round) {
+                while (started.load() < round) std::this_thread::yield();
+                run.mv()->ReleaseBitmap(run.mv()->LoadBitmap("pic", 4));
+                finished = round;
+            }
+        });
+        for (int round = 1; round <= kRounds; ++round) {
+            started = round;
+            Bitmap* bitmap = run.mv()->LoadBitmap("pic", 4);
+            while (finished.load() < round) std::this_thread::yield();
+            unusable += !usable(bitmap);
+            run.mv()->ReleaseBitmap(bitmap);
+        }
+        worker.join();
+        return false;
+    });
     EXPECT_EQ(unusable, 0);
-    EXPECT_TRUE(usable_at_end);
 }
 
 // A decoder that stops in "slow.png" until the test lets it go (or 3 s have passed,

@@ -113,9 +113,9 @@ int main() {
             const Batch during = time_lookups(mv);
             const bool still_decoding = g_decoding.load();
             while (load.load()) std::this_thread::yield();
-            if (!still_decoding) continue;  // the decode ended inside the batch: not counted
-            busy.push_back(during.per_lookup_ns);
             busy_longest.push_back(during.longest_ns);
+            // A batch the decode ended inside gives no rate; its longest lookup counts.
+            if (still_decoding) busy.push_back(during.per_lookup_ns);
         }
         stop = true;
         worker.join();
@@ -123,13 +123,18 @@ int main() {
         mv->Quit();
     };
     harness.run();
-    if (idle.empty() || busy.empty()) {
-        std::printf("no batch ran inside a decode\n");
+    if (idle.empty() || busy_longest.empty()) return 1;
+    if (busy.empty()) {
+        std::printf("no batch of lookups ended before the decode: the lookups waited for it\n"
+                    "  longest lookup: worker idle %.1f us, worker decoding %.1f us\n",
+                    *std::max_element(idle_longest.begin(), idle_longest.end()) / 1000.0,
+                    *std::max_element(busy_longest.begin(), busy_longest.end()) / 1000.0);
         return 1;
     }
     const double idle_ns = median(idle), busy_ns = median(busy);
-    std::printf("GetBitmap of a loaded bitmap on the main thread, %d lookups a batch, %zu/%zu batches:\n",
-                kLookups, idle.size(), busy.size());
+    std::printf("GetBitmap of a loaded bitmap on the main thread, %d lookups a batch, %zu/%zu batches"
+                " (%zu/%zu inside a decode):\n",
+                kLookups, idle.size(), busy_longest.size(), busy.size(), busy_longest.size());
     std::printf("  worker idle:                        %8.1f ns a lookup, longest %10.1f us\n", idle_ns,
                 *std::max_element(idle_longest.begin(), idle_longest.end()) / 1000.0);
     std::printf("  worker decoding a %dx%d PNG:   %8.1f ns a lookup, longest %10.1f us\n", kBigSide, kBigSide,

@@ -18,6 +18,13 @@ constexpr uint32_t kGenerationMask = 0xFFFFFF;
 // A music that makes way for another without being stopped first fades this fast.
 constexpr float kMusicHandOverSeconds = 0.05f;
 
+// A sound's own rate as the handle rates go (10% to 400%); one that is not a
+// positive number plays at its normal rate.
+float sound_rate_of(float rate) {
+    if (!(rate > 0.0f)) return 1.0f;
+    return std::clamp(rate, 0.1f, 4.0f);
+}
+
 }  // namespace
 
 void Ramp::set(float value) {
@@ -91,7 +98,7 @@ int32_t Mixer::play(const SoundData* data, const void* owner, const PlayOptions&
     voice.loops = options.loops;
     voice.pan = std::clamp(options.pan, -1.0f, 1.0f);
     voice.sound_volume = std::max(options.sound_volume, 0.0f);
-    voice.sound_rate = options.sound_rate > 0.0f ? options.sound_rate : 1.0f;
+    voice.sound_rate = sound_rate_of(options.sound_rate);
     voice.volume.set(std::clamp(options.volume, 0.0f, 1.0f));
     return static_cast<int32_t>(voice.generation << kIndexBits) | (index + 1);
 }
@@ -150,33 +157,41 @@ void Mixer::fade_out_all(float seconds) {
     }
 }
 
+void Mixer::fade_out_music(int64_t frames) {
+    Voice* slot = &music_out_[0];
+    for (Voice& fading : music_out_) {
+        if (!fading.active) {
+            slot = &fading;
+            break;
+        }
+        if (fading.volume.value() < slot->volume.value()) slot = &fading;
+    }
+    *slot = music_;
+    slot->stop_at_silence = true;
+    slot->volume.slide(0.0f, frames);
+    music_ = Voice{};
+}
+
 void Mixer::music_play(const SoundData* data, const void* owner, float volume, float fade_seconds,
                        float sound_rate) {
-    if (music_.active) {
-        music_out_ = music_;
-        music_out_.stop_at_silence = true;
-        music_out_.volume.slide(0.0f, frames_of(kMusicHandOverSeconds));
-        music_ = Voice{};
-    }
+    if (music_.active) fade_out_music(frames_of(kMusicHandOverSeconds));
     if (data == nullptr || data->frames() == 0) return;
     music_ = Voice{};
     music_.data = data;
     music_.owner = owner;
     music_.active = true;
     music_.loops = -1;
-    music_.sound_rate = sound_rate > 0.0f ? sound_rate : 1.0f;
+    music_.sound_rate = sound_rate_of(sound_rate);
     music_.volume.set(0.0f);
     music_.volume.slide(std::clamp(volume, 0.0f, 1.0f), frames_of(fade_seconds));
 }
 
 void Mixer::music_stop(float fade_seconds) {
     if (!music_.active) return;
-    if (frames_of(fade_seconds) > 0) {
-        music_out_ = music_;
-        music_out_.stop_at_silence = true;
-        music_out_.volume.slide(0.0f, frames_of(fade_seconds));
-    }
-    music_ = Voice{};
+    if (frames_of(fade_seconds) > 0)
+        fade_out_music(frames_of(fade_seconds));
+    else
+        music_ = Voice{};
 }
 
 void Mixer::music_slide(float volume, float seconds) {
@@ -191,13 +206,14 @@ void Mixer::forget(const void* owner) {
     for (Voice& voice : channels_)
         if (voice.active && voice.owner == owner) end(voice);
     if (music_.active && music_.owner == owner) music_ = Voice{};
-    if (music_out_.active && music_out_.owner == owner) music_out_ = Voice{};
+    for (Voice& fading : music_out_)
+        if (fading.active && fading.owner == owner) fading = Voice{};
 }
 
 void Mixer::stop_all() {
     for (Voice& voice : channels_) end(voice);
     music_ = Voice{};
-    music_out_ = Voice{};
+    for (Voice& fading : music_out_) fading = Voice{};
 }
 
 bool Mixer::mix_voice(Voice& voice, float* out, int32_t frames, float gain) {
@@ -235,9 +251,9 @@ void Mixer::mix(float* out, int32_t frames) {
         if (voice.active && !mix_voice(voice, out, frames, effects_volume_))
             end(voice);
     }
-    for (Voice* voice : {&music_, &music_out_}) {
-        if (voice->active && !mix_voice(*voice, out, frames, 1.0f)) *voice = Voice{};
-    }
+    if (music_.active && !mix_voice(music_, out, frames, 1.0f)) music_ = Voice{};
+    for (Voice& fading : music_out_)
+        if (fading.active && !mix_voice(fading, out, frames, 1.0f)) fading = Voice{};
 }
 
 }  // namespace si_sdl

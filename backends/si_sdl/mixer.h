@@ -73,7 +73,8 @@ public:
     void set_all_paused(bool paused) { all_paused_ = paused; }
 
     // Music: one channel that repeats its sound; a stopped music fades out on a
-    // second channel of its own.
+    // channel of its own, and a few such fades may run at once (music switched again
+    // while the last one still fades).
     void music_play(const SoundData* data, const void* owner, float volume, float fade_seconds,
                     float sound_rate);
     void music_stop(float fade_seconds);
@@ -116,8 +117,13 @@ private:
 
     int32_t rate_;
     Voice channels_[kChannels];
+    static constexpr int kMusicFades = 4;
+    // Moves the music to a fade-out channel, to fade to silence over `frames`: a free
+    // one, else the one nearest silence.
+    void fade_out_music(int64_t frames);
+
     Voice music_;
-    Voice music_out_;
+    Voice music_out_[kMusicFades];
     uint64_t starts_ = 0;
     float effects_volume_ = 1.0f;
     bool all_paused_ = false;

@@ -164,18 +164,21 @@ bool read_file(Backend& b, const char* name, std::vector<unsigned char>& bytes) 
     return ok;
 }
 
-void forget_sound(Backend& b, Sound* sound) {
-    std::unique_ptr<SoundData> data;
-    {
-        DeviceLock lock(b);
-        auto found = b.loaded.find(sound);
-        if (found == b.loaded.end()) return;
+// Puts `data` (null: nothing) in place of what the sound held, in one step under the
+// device lock: no voice can start on data that another load of the same sound is
+// about to replace. The old data is freed after the lock is left.
+void replace_sound(Backend& b, Sound* sound, std::unique_ptr<SoundData> data, int32_t bytes_held) {
+    std::unique_ptr<SoundData> old;
+    DeviceLock lock(b);
+    auto found = b.loaded.find(sound);
+    if (found != b.loaded.end()) {
         b.mixer->forget(sound);
-        data = std::move(found->second);
+        old = std::move(found->second);
         b.loaded.erase(found);
     }
-    sound->imp_data = nullptr;
-    sound->memory_bytes = 0;
+    sound->imp_data = data.get();
+    sound->memory_bytes = data != nullptr ? bytes_held : 0;
+    if (data != nullptr) b.loaded[sound] = std::move(data);
 }
 
 bool8 sound_load(SoundImp* self, Sound* sound, const char* file_name) {
@@ -188,20 +191,14 @@ bool8 sound_load(SoundImp* self, Sound* sound, const char* file_name) {
         log(b, MV_LEVEL_WARNING, "si_sdl: sound '%s' not loaded: %s.", file_name, decoded.error.c_str());
         return 0;
     }
-    forget_sound(b, sound);  // a sound loaded again drops its old samples
+    // A sound loaded again drops its old samples.
     const size_t bytes_held = decoded.data->samples.capacity() * sizeof(float) + sizeof(SoundData);
-    SoundData* data = decoded.data.get();
-    {
-        DeviceLock lock(b);
-        b.loaded[sound] = std::move(decoded.data);
-    }
-    sound->imp_data = data;
-    sound->memory_bytes = static_cast<int32_t>(bytes_held);
+    replace_sound(b, sound, std::move(decoded.data), static_cast<int32_t>(bytes_held));
     return 1;
 }
 
 void sound_unload(SoundImp* self, Sound* sound) {
-    if (sound != nullptr) forget_sound(backend(self), sound);
+    if (sound != nullptr && backend(self).device != 0) replace_sound(backend(self), sound, nullptr, 0);
 }
 
 const SoundData* data_of(Backend& b, Sound* sound) {

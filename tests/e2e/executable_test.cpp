@@ -40,11 +40,11 @@ protected:
 
     void install_program(const char* library) { fs::copy_file(library, root_ / "game" / "prog.so"); }
 
-    RunResult run(const std::string& arguments = "") {
+    RunResult run(const std::string& arguments = "", const std::string& environment = "") {
         fs::path data = root_ / "data";
         fs::path errors = root_ / "stderr.txt";
         std::string command = "cd '" + (root_ / "game").string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
-                              "-u SDL_VIDEODRIVER HOME='" + root_.string() + "' XDG_DATA_HOME='" +
+                              "-u SDL_VIDEODRIVER " + environment + " HOME='" + root_.string() + "' XDG_DATA_HOME='" +
                               data.string() + "' MIRVO_NONINTERACTIVE=1 LSAN_OPTIONS=suppressions=" MIRVO_LSAN_SUPPRESSIONS " ./mirvo " + arguments +
                               " > /dev/null 2> '" + errors.string() + "'";
         int status = std::system(command.c_str());
@@ -155,14 +155,30 @@ TEST_F(Executable, AFileThatIsNotALibraryIsReportedMissing) {
     EXPECT_NE(result.errors.find("Could not locate Program library file."), std::string::npos) << result.errors;
 }
 
-TEST_F(Executable, AThreadThatOutlivesTheShutdownWaitDoesNotCrashTheEnd) {
+TEST_F(Executable, ThreadsThatOutliveTheShutdownWaitDoNotCrashTheEnd) {
+    // Besides a thread of its own, the program's threads keep using a sound (played
+    // by si_sdl into a file), a bitmap and a font while the core shuts down.
     install_program(PROG_LINGERING_THREAD);
-    RunResult result = run();
+    fs::copy_file(SI_SDL, root_ / "game" / "core" / "si_sdl.so");
+    fs::copy_file(LINGERING_SOUND, root_ / "game" / "click.wav");
+    fs::copy_file(LINGERING_BITMAP, root_ / "game" / "gem.png");
+    fs::copy_file(LINGERING_FONT, root_ / "game" / "font.mft");
+    std::ofstream(root_ / "game" / "prog.xml", std::ios::trunc)
+        << "<?xml version=\"1.0\"?>\n<prog>\n<array id=\"PARAMETERS\">\n"
+           "  <node id=\"DEVELOPER\" developer_mode=\"0\" console=\"1\" logging=\"1\" />\n</array>\n"
+           "<array id=\"VARIANTS\">\n  <node id=\"LINUX/LARGE\" renderer_implementation=\"ri_soft\" "
+           "sound_implementation=\"si_sdl\" />\n</array>\n</prog>\n";
+    RunResult result =
+        run("", "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + (root_ / "audio.raw").string() + "'");
     EXPECT_EQ(result.exit_code, 0) << result.errors;
     std::string text = read_file(result.data / "Mirvo_Tests" / "E2E_Lingering" / "logs" / "mirvo-0001.log");
-    EXPECT_NE(text.find("Time out: 1 threads left running!"), std::string::npos) << result.errors;
+    EXPECT_NE(text.find("si_sdl: playing through SDL audio driver 'disk'"), std::string::npos) << text;
+    EXPECT_NE(text.find("Time out: 4 threads left running!"), std::string::npos) << result.errors;
     EXPECT_NE(text.find("lingering fixture exit"), std::string::npos);
-    EXPECT_NE(text.find("Keeping the program library loaded: 1 threads still run in it."), std::string::npos);
+    EXPECT_NE(text.find("Keeping bitmaps, sounds, fonts and their libraries: 4 threads still run."),
+              std::string::npos);
+    EXPECT_NE(text.find("Keeping the program library loaded: 4 threads still run in it."), std::string::npos);
+    EXPECT_EQ(text.find("Unloading SoundImp Library."), std::string::npos);
     EXPECT_NE(text.find("MIRVO log: "), std::string::npos) << "the summary is written";
     EXPECT_NE(text.find(" files left open..\n"), std::string::npos);
 }

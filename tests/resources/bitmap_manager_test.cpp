@@ -245,6 +245,109 @@ TEST(BitmapManager, BadNamesFilesAndPointersLeaveTheTableConsistent) {
     EXPECT_EQ(run.renderer.bad_frees, 0);
 }
 
+TEST(BitmapManager, RefreshBitmapUploadsAgainInEveryCacheModeAndKeepsWhatCannotBeReloaded) {
+    struct Case {
+        int32_t mode;
+        bool pixels_after;
+        bool remove_file;  // the file is gone when the refresh needs it
+    } cases[] = {{2, true, false}, {4, false, false}, {6, true, false}, {4, false, true}};
+    for (const Case& c : cases) {
+        const std::string label = "mode " + std::to_string(c.mode) + (c.remove_file ? ", file gone" : "");
+        BitmapRun run;
+        write_png(run.res() / "pic.png", 4, 2);
+        bool drawable[2] = {};
+        bool pixels = true;
+        void* texture_before = nullptr;
+        void* texture_after = nullptr;
+        run.run([&](int) {
+            Bitmap* bitmap = run.mv()->LoadBitmap("pic", c.mode);
+            run.mv()->RefreshBitmap(bitmap);  // a mode without a texture gets one here
+            texture_before = bitmap->hw.renderer_data;
+            if (c.remove_file) std::filesystem::remove(run.res() / "pic.png");
+            for (bool& seen : drawable) {
+                run.mv()->RefreshBitmap(bitmap);
+                seen = bitmap->hw.loaded != 0 && bitmap->state == MV_BITMAP_READY;
+                expect_table_consistent(run.renderer, label);
+            }
+            texture_after = bitmap->hw.renderer_data;
+            pixels = bitmap->pixels != nullptr;
+            return false;
+        });
+        EXPECT_TRUE(drawable[0]) << label;
+        EXPECT_TRUE(drawable[1]) << label;
+        EXPECT_EQ(pixels, c.pixels_after) << label;
+        EXPECT_EQ(run.boxes("missing pixels"), 0) << label;
+        if (c.remove_file) {
+            EXPECT_EQ(texture_after, texture_before) << "the texture is the only copy left";
+            EXPECT_EQ(run.boxes("Unable to load bitmap 'pic'."), 1);
+        } else {
+            EXPECT_NE(texture_after, texture_before) << label;
+        }
+    }
+}
+
+TEST(BitmapManager, ABitmapTakenBackAtCountZeroIsRestoredAfterARebuildAndFreedAtExit) {
+    BitmapRun run;
+    run.renderer.reset_answers = {false};  // the device is rebuilt
+    write_png(run.res() / "pic.png", 4, 4);
+    Bitmap* bitmap = nullptr;
+    int16_t count = -1;
+    bool loaded_before = false, loaded_after = false;
+    run.run([&](int frame) {
+        if (frame == 0) {
+            // GetBitmap counts once a run: the third call takes it back at count 0.
+            bitmap = run.mv()->GetBitmap("pic");
+            run.mv()->ReleaseBitmap(bitmap);
+            run.mv()->GetBitmap("pic");
+            count = bitmap->ref_count;
+            loaded_before = bitmap->hw.loaded != 0;
+            ParameterBlock block = run.harness.program()->parameters;
+            block.windowed = 0;
+            run.mv()->SetVideoMode(block);
+            return true;
+        }
+        loaded_after = bitmap->hw.loaded != 0;
+        return false;
+    });
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(loaded_before);
+    EXPECT_TRUE(loaded_after) << "restored on the new device";
+    EXPECT_EQ(run.renderer.uploads, 3);
+    EXPECT_TRUE(run.harness.logged("Bitmaps released: 0; hibernated at exit: 1."));
+}
+
+TEST(BitmapManager, ResizeBitmapResizesABitmapAndTheFrameASequenceShows) {
+    BitmapRun run;
+    write_png(run.res() / "pic.png", 8, 4);
+    for (int n = 0; n < 2; ++n) write_png(run.res() / ("walk000" + std::to_string(n) + ".png"), 6, 3 + n);
+    bool resized[3] = {};
+    int32_t sizes[4] = {};
+    int32_t frame_width = 0;
+    run.run([&](int) {
+        Bitmap* pic = run.mv()->LoadBitmap("pic", 6);
+        resized[0] = run.mv()->ResizeBitmap(pic, 3, 2);
+        sizes[0] = pic->width;
+        sizes[1] = pic->pixel_height;
+        Bitmap* walk = run.mv()->LoadBitmap("walk*.png", 6);
+        resized[1] = walk->frame_count == 2 && run.mv()->ResizeBitmap(walk, 5, 5);
+        sizes[2] = walk->width;
+        sizes[3] = walk->pixel_height;
+        frame_width = walk->frames[0].pixel_width;
+        Bitmap* gone = run.mv()->GetBitmap("pic");
+        run.mv()->SetBitmapCacheMode(gone, 4);  // pixels dropped: nothing to resize
+        resized[2] = run.mv()->ResizeBitmap(gone, 2, 2);
+        return false;
+    });
+    EXPECT_TRUE(resized[0]);
+    EXPECT_EQ(sizes[0], 3);
+    EXPECT_EQ(sizes[1], 2);
+    EXPECT_TRUE(resized[1]) << "a sequence resizes the frame it shows";
+    EXPECT_EQ(sizes[2], 5);
+    EXPECT_EQ(sizes[3], 5);
+    EXPECT_EQ(frame_width, 5);
+    EXPECT_FALSE(resized[2]);
+}
+
 TEST(BitmapManager, EverythingIsReleasedAtShutdownWithTheCountsLogged) {
     BitmapRun run;
     write_png(run.res() / "kept.png", 4, 4);

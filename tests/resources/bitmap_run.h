@@ -32,22 +32,6 @@ inline void write_png(const std::filesystem::path& path, int width, int height) 
     png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr);
 }
 
-struct BitmapRun : RenderRun {
-    explicit BitmapRun(bool reference_counting = true) {
-        harness.configure = [reference_counting](ProgramInterface& prog) {
-            prog.reference_counting = reference_counting ? 1 : 0;
-        };
-    }
-    std::filesystem::path res() const { return harness.folder / "res"; }
-    MirvoInterface* mv() const { return harness.mv(); }
-
-    int boxes(const std::string& text) const {
-        int count = 0;
-        for (const auto& box : harness.host.boxes()) count += box.text.find(text) != std::string::npos;
-        return count;
-    }
-};
-
 // The table's invariants: free entries are clear; used ones have a lock, a state and a
 // count in range; a bitmap marked loaded holds a texture the renderer knows, and the
 // renderer holds no texture that no bitmap (or queued release) accounts for.
@@ -84,6 +68,38 @@ inline void expect_table_consistent(const ScriptedRenderer& renderer, const std:
     const auto queued = resources::resource_queue_counts().releases;
     EXPECT_EQ(renderer.live_textures.size(), size_t(loaded) + queued) << when;
     EXPECT_EQ(renderer.bad_frees, 0) << when;
+    EXPECT_EQ(renderer.stale_frees, 0) << when;
 }
+
+
+struct BitmapRun : RenderRun {
+    explicit BitmapRun(bool reference_counting = true) {
+        harness.configure = [reference_counting](ProgramInterface& prog) {
+            prog.reference_counting = reference_counting ? 1 : 0;
+        };
+    }
+    std::filesystem::path res() const { return harness.folder / "res"; }
+    MirvoInterface* mv() const { return harness.mv(); }
+
+    // RenderRun::run, with the table checked in the frame that ends the run, and no
+    // texture left on the renderer (nor one freed on the wrong device) after shutdown.
+    int run(const std::function<bool(int frame)>& body) {
+        const int code = RenderRun::run([&](int frame) {
+            const bool more = body(frame);
+            if (!more) expect_table_consistent(renderer, "at the end of the run");
+            return more;
+        });
+        EXPECT_TRUE(renderer.live_textures.empty()) << renderer.live_textures.size() << " textures left after shutdown";
+        EXPECT_EQ(renderer.bad_frees, 0);
+        EXPECT_EQ(renderer.stale_frees, 0);
+        return code;
+    }
+
+    int boxes(const std::string& text) const {
+        int count = 0;
+        for (const auto& box : harness.host.boxes()) count += box.text.find(text) != std::string::npos;
+        return count;
+    }
+};
 
 }  // namespace mirvo::test

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bitmap_run.h"
@@ -206,6 +207,43 @@ TEST(BitmapSequence, TheAtlasReturnsWhenTheRendererIsRebuilt) {
     EXPECT_EQ(run.renderer.uploads, 2) << "the atlas again on the new renderer";
     EXPECT_EQ(run.renderer.frees, 2);
     EXPECT_EQ(run.renderer.bad_frees, 0);
+}
+
+TEST(BitmapSequence, CacheModeChangesKeepTheTexturesAccountedFor) {
+    SequenceRun run;
+    for (int n = 0; n < 3; ++n) write_frame(run.data() / numbered("walk", n), 6, 6, 40 * n);
+    int32_t uploads_after_raise = 0, frees_after_raise = 0;
+    bool atlas_pixels = false, drawable = false;
+    bool frames_hold_texture = true, bitmap_holds_texture = true;
+    size_t queued = 0;
+    run.run([&](int frame) {
+        if (frame == 0) {
+            Bitmap* walk = run.mv()->GetBitmap("walk.bms");  // pixels dropped after the upload
+            run.mv()->LoadBitmap("walk.bms", 6);                // read again to keep them
+            uploads_after_raise = run.renderer.uploads;
+            frees_after_raise = run.renderer.frees;
+            atlas_pixels = walk->atlas != nullptr && walk->atlas->pixels != nullptr;
+            drawable = walk->hw.loaded != 0;
+            expect_table_consistent(run.renderer, "raised to 6");
+            // A worker keeps the pixels only: the atlas's release is queued.
+            std::thread([&] { run.mv()->SetBitmapCacheMode(walk, 2); }).join();
+            queued = resources::resource_queue_counts().releases;
+            bitmap_holds_texture = walk->hw.loaded != 0 || walk->hw.renderer_data != nullptr;
+            frames_hold_texture = false;
+            for (int32_t i = 0; i < walk->frame_count; ++i)
+                frames_hold_texture |= walk->frames[i].hw.loaded != 0 || walk->frames[i].hw.renderer_data != nullptr;
+            return true;
+        }
+        return frame < 2;
+    });
+    EXPECT_EQ(uploads_after_raise, 2);
+    EXPECT_EQ(frees_after_raise, 1) << "the first atlas texture goes with the frames it served";
+    EXPECT_TRUE(atlas_pixels);
+    EXPECT_TRUE(drawable);
+    EXPECT_EQ(queued, 1u);
+    EXPECT_FALSE(bitmap_holds_texture);
+    EXPECT_FALSE(frames_hold_texture);
+    EXPECT_EQ(run.renderer.frees, 2);
 }
 
 TEST(BitmapSequence, NumberedFilesAreScannedAcrossShortGapsOnly) {

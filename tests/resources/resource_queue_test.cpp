@@ -4,6 +4,7 @@
 // upload budget of 50 ms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -106,6 +107,62 @@ TEST(ResourceQueue, AReleaseFromAWorkerAfterARebuildFreesTheNewTexture) {
     EXPECT_EQ(run.renderer.frees, 2);
     EXPECT_EQ(run.renderer.bad_frees, 0);
     EXPECT_TRUE(run.harness.logged("Freeing bitmap hardware data 4x4."));
+}
+
+TEST(ResourceQueue, AReleaseQueuedBeforeARebuildIsSettledOnTheOldDevice) {
+    BitmapRun run;
+    run.renderer.reset_answers = {false};  // the device is rebuilt
+    write_png(run.res() / "gone.png", 4, 4);
+    write_png(run.res() / "kept.png", 2, 2);
+    Bitmap *gone = nullptr, *kept = nullptr;
+    size_t queued = 0;
+    bool kept_drawable = false;
+    run.run([&](int frame) {
+        if (frame == 0) {
+            gone = run.mv()->GetBitmap("gone");
+            kept = run.mv()->GetBitmap("kept");
+            std::thread([&] {
+                run.mv()->LoadBitmap("gone", 4);
+                run.mv()->ReleaseBitmap(gone);
+                run.mv()->ReleaseBitmap(gone);  // hibernated from the worker: its release is queued
+            }).join();
+            queued = resources::resource_queue_counts().releases;
+            ParameterBlock block = run.harness.program()->parameters;
+            block.windowed = 0;
+            run.mv()->SetVideoMode(block);
+            return true;
+        }
+        kept_drawable = kept->hw.loaded != 0;
+        return frame < 2;
+    });
+    EXPECT_EQ(queued, 1u);
+    EXPECT_TRUE(kept_drawable);
+    EXPECT_EQ(gone->hw.loaded, 0);
+    // The queued texture is freed before the old device shuts down.
+    const auto& calls = run.renderer.calls;
+    const auto shutdown = std::find(calls.begin(), calls.end(), "Shutdown()");
+    ASSERT_NE(shutdown, calls.end());
+    EXPECT_NE(std::find(calls.begin(), shutdown, "FreeBitmapData(4x4)"), shutdown);
+}
+
+TEST(ResourceQueue, FontsThatUseTheWholeBudgetStillLeaveOneBitmapItsTurn) {
+    BitmapRun run;
+    write_png(run.res() / "waiting.png", 2, 2);
+    static BitmapRun* current = nullptr;
+    current = &run;
+    Font fonts[2] = {};
+    bool uploaded_in_first_service = false;
+    run.run([&](int frame) {
+        if (frame == 0) {
+            resources::set_font_uploader([](Font*) { current->harness.host.set_time_ms(current->harness.host.now_ms() + 60); });
+            for (Font& font : fonts) resources::queue_font_upload(&font);
+            std::thread([&] { run.mv()->GetBitmap("waiting"); }).join();
+            return true;
+        }
+        uploaded_in_first_service = run.renderer.uploads == 1;
+        return false;
+    });
+    EXPECT_TRUE(uploaded_in_first_service);
 }
 
 TEST(ResourceQueue, TheFrameUploadsUntilFiftyMillisecondsHavePassed) {

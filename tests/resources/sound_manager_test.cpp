@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -395,7 +397,7 @@ TEST(SoundBackEnd, ReCreationReloadsEverySoundHibernatedOnesToo) {
             record.no_sound = 1;
         };
         run.harness().frames = -1;
-        Sound *kept = nullptr, *sleeping = nullptr;
+        Sound *kept = nullptr, *sleeping = nullptr, *marked = nullptr;
         run.harness().on_render = [&](float) {
             MirvoInterface* mv = run.harness().mv();
             const int frame = run.harness().frames_rendered;
@@ -404,6 +406,7 @@ TEST(SoundBackEnd, ReCreationReloadsEverySoundHibernatedOnesToo) {
                 sleeping = mv->LoadSound("sleeping");
                 mv->ReleaseSound(sleeping);
                 mv->LoadSound(MV_SOUND_NONE_NAME);
+                marked = mv->LoadSound("!click");  // a placeholder other than "!NONE" loads
                 run.back_end().answer("SoundLoad", load_answer);
                 ParameterBlock block = run.harness().program()->parameters;
                 block.no_sound = 0;
@@ -414,15 +417,63 @@ TEST(SoundBackEnd, ReCreationReloadsEverySoundHibernatedOnesToo) {
         run.run([](MirvoInterface*) {});
         EXPECT_TRUE(run.logged("Sounds disabled. Null Sound Implementation in use."));
         EXPECT_TRUE(run.logged("SoundImp initialized."));
-        Lines expected = {load_call(kept, "kept.wav"), load_call(sleeping, "sleeping.wav")};
+        Lines expected = {load_call(kept, "kept.wav"), load_call(sleeping, "sleeping.wav"),
+                          load_call(marked, "!click.wav")};
         if (load_answer == 0) {
             expected = {load_call(kept, "kept.wav"),     load_call(kept, "kept.ogg"),
                         load_call(kept, "kept.mp3"),     load_call(sleeping, "sleeping.wav"),
-                        load_call(sleeping, "sleeping.ogg"), load_call(sleeping, "sleeping.mp3")};
+                        load_call(sleeping, "sleeping.ogg"), load_call(sleeping, "sleeping.mp3"),
+                        load_call(marked, "!click.wav"), load_call(marked, "!click.ogg"),
+                        load_call(marked, "!click.mp3")};
         }
         EXPECT_EQ(run.calls({"SoundLoad"}), expected);
         EXPECT_EQ(run.logged("Unable to reload sound 'kept'"), load_answer == 0);
         EXPECT_EQ(run.logged("Unable to reload sound 'sleeping'"), load_answer == 0);
+    }
+}
+
+TEST(SoundThreads, TwoThreadsLoadingOneSoundLeaveItLoadedAndReleasesRaceLoads) {
+    // Counting: the name is found again each round (0 -> 1 -> 2). Not counting: each
+    // round's release frees the entry, so the name is new every round.
+    for (bool counting : {true, false}) {
+        SCOPED_TRACE(counting);
+        SoundRun run(counting);
+        constexpr int kRounds = 1000;
+        int unloaded = 0, miscounted = 0;
+        run.run([&](MirvoInterface* mv) {
+            std::atomic<int> started{0}, loaded{0}, checked{0};
+            Sound* theirs = nullptr;
+            std::thread worker([&] {
+                for (int round = 1; round <= kRounds; ++round) {
+                    while (started.load() < round) std::this_thread::yield();
+                    theirs = mv->LoadSound("race");
+                    loaded = round;
+                    while (checked.load() < round) std::this_thread::yield();
+                    if (counting) mv->ReleaseSound(theirs);
+                }
+            });
+            for (int round = 1; round <= kRounds; ++round) {
+                started = round;
+                Sound* mine = mv->LoadSound("race");
+                while (loaded.load() < round) std::this_thread::yield();
+                unloaded += mine->cache_mode != MV_SOUND_LOADED;
+                miscounted += mine != theirs || (counting && mine->ref_count != 2);
+                checked = round;
+                mv->ReleaseSound(mine);
+            }
+            worker.join();
+            if (!counting) return;
+            // Releases racing loads: both threads take and drop one sound at once.
+            std::thread racer([&] {
+                for (int round = 0; round < kRounds; ++round) mv->ReleaseSound(mv->LoadSound("other"));
+            });
+            for (int round = 0; round < kRounds; ++round) mv->ReleaseSound(mv->LoadSound("other"));
+            racer.join();
+            Sound* other = mv->LoadSound("other");
+            unloaded += other->cache_mode != MV_SOUND_LOADED || other->ref_count != 1;
+        });
+        EXPECT_EQ(unloaded, 0);
+        EXPECT_EQ(miscounted, 0);
     }
 }
 

@@ -100,6 +100,9 @@ TEST(CreateThread, ShutdownWaitsThreeSecondsForAThreadThatIgnoresQuit) {
     EXPECT_TRUE(harness.exit_called) << "shutdown goes on after the time-out";
     // The thread may still run the program's code and hold its locks.
     EXPECT_TRUE(harness.logged("Keeping the program library loaded: 1 threads still run in it."));
+    // And what it may still use: the resource tables and the back ends.
+    EXPECT_TRUE(harness.logged("Keeping bitmaps, sounds, fonts and their libraries: 1 threads still run."));
+    EXPECT_FALSE(harness.logged("Releasing sounds."));
     EXPECT_FALSE(harness.logged("Unloading ProgImp Library."));
     EXPECT_TRUE(runtime::threads_outlived_shutdown());
 }

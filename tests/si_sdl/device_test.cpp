@@ -3,7 +3,10 @@
 // pan, a stale handle after its channel was reused, no device, and bad files.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
+#include <vector>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -281,6 +284,32 @@ TEST(SiSdlDevice, ASoundHoldsItsDecodedSamplesUntilUnloaded) {
     EXPECT_EQ(sound->imp_data, nullptr);
     EXPECT_FALSE(device.ops().Op15(device.imp(), handle)) << "unloading stops the sound";
     EXPECT_EQ(device.ops().SoundPlay(device.imp(), sound, 0, 0, 0), 0);
+}
+
+
+TEST(SiSdlDevice, TwoLoadsOfOneSoundNeverFreeSamplesAVoicePlays) {
+    SoundDevice device;
+    ASSERT_TRUE(device.started());
+    device.write("tick.wav", tone_wav(kRate, 1, 16, 440.0, 0.5, 0.05));
+    Sound* sound = device.load("tick.wav");
+    std::atomic<bool> stop{false};
+    std::atomic<int> plays{0};
+    std::thread player([&] {
+        while (!stop.load())
+            plays += device.ops().SoundPlay(device.imp(), sound, -1, 0, 0) != 0;
+    });
+    std::vector<std::thread> loaders;
+    for (int i = 0; i < 2; ++i)
+        loaders.emplace_back([&] {
+            for (int round = 0; round < 150; ++round)
+                device.ops().SoundLoad(device.imp(), sound, "tick.wav");
+        });
+    for (std::thread& loader : loaders) loader.join();
+    stop = true;
+    player.join();
+    EXPECT_GT(plays.load(), 0);
+    EXPECT_NE(sound->imp_data, nullptr);
+    EXPECT_FALSE(device.finish_after(0.05).samples.empty());
 }
 
 }  // namespace

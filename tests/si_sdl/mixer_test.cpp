@@ -2,6 +2,8 @@
 // fades and hand-over, forgetting a sound, fading out every effect.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "mixer.h"
@@ -118,6 +120,52 @@ TEST(Mixer, NewMusicFadesInOverTheOldOneFadingOut) {
     EXPECT_NEAR(both[50], 0.5f + 0.25f, 1e-5f);
     EXPECT_NEAR(both[150], 0.25f, 1e-5f);
     EXPECT_EQ(mixer.music_current(), &b);
+}
+
+TEST(Mixer, ASecondSwitchLetsTheFirstFadeRunOn) {
+    Mixer mixer(kRate);
+    const SoundData first = constant(10, 1.0f);
+    const SoundData quiet = constant(10, 0.0f);
+    int a = 0, b = 0, c = 0;
+    // The core switches music as a stop with a one-second fade, then a play.
+    mixer.music_play(&first, &a, 1.0f, 0.0f, 1.0f);
+    render(mixer, 10);
+    mixer.music_stop(1.0f);
+    mixer.music_play(&quiet, &b, 1.0f, 0.0f, 1.0f);
+    render(mixer, 100);
+    mixer.music_stop(1.0f);
+    mixer.music_play(&quiet, &c, 1.0f, 0.0f, 1.0f);
+    const std::vector<float> out = render(mixer, 1000);
+    EXPECT_NEAR(out[0], 0.9f, 1e-3f) << "the first music goes on fading, not cut";
+    EXPECT_NEAR(out[400], 0.5f, 1e-3f);
+    EXPECT_EQ(out[950], 0.0f);
+    EXPECT_EQ(mixer.music_current(), &c);
+}
+
+TEST(Mixer, ASoundsOwnRateIsKeptToTheRateRange) {
+    struct Case {
+        float rate;
+        int sounding;  // frames out of 1000 of a 100-frame sound played once
+    };
+    for (const Case c : {Case{std::numeric_limits<float>::infinity(), 25}, Case{std::nanf(""), 100},
+                         Case{-2.0f, 100}, Case{0.01f, 1000}, Case{2.0f, 50}}) {
+        SCOPED_TRACE(c.rate);
+        Mixer mixer(kRate);
+        const SoundData data = constant(100, 0.5f);
+        PlayOptions options;
+        options.sound_rate = c.rate;
+        mixer.play(&data, &data, options);
+        EXPECT_EQ(count_sounding(render(mixer, 1000)), c.sounding);
+        // A looping voice keeps a position that is a number.
+        options.loops = -1;
+        const int32_t handle = mixer.play(&data, &data, options);
+        render(mixer, 333);
+        EXPECT_GE(mixer.position_ms(handle), 0);
+        EXPECT_LT(mixer.position_ms(handle), 100);
+        mixer.music_play(&data, &data, 1.0f, 0.0f, c.rate);
+        const std::vector<float> music = render(mixer, 10);
+        EXPECT_TRUE(std::isfinite(music[9]));
+    }
 }
 
 TEST(Mixer, ForgettingASoundStopsItEverywhere) {

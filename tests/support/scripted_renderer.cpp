@@ -70,6 +70,7 @@ int32_t vertex_color_order(RendImp*) {
 }
 bool8 init(RendImp*, MirvoInterface*, CoreContext*, ParameterBlock* parameters) {
     record("Init(%d, %d, %d)", parameters->width, parameters->height, parameters->windowed);
+    ++g_script.devices;
     if (g_script.on_init) g_script.on_init();
     return next_answer(g_script.init_answers) ? 1 : 0;
 }
@@ -94,6 +95,7 @@ uintptr_t g_next_texture = 1;
 void* new_texture(Bitmap* bitmap) {
     void* token = reinterpret_cast<void*>(uintptr_t{0x10000} * g_next_texture++);
     g_script.live_textures[token] = bitmap->name != nullptr ? bitmap->name : "";
+    g_script.texture_device[token] = g_script.devices;
     return token;
 }
 void create_target(RendImp*, Bitmap* bitmap) {
@@ -117,6 +119,7 @@ bool8 upload(RendImp*, Bitmap* bitmap) {
 void free_data(RendImp*, BitmapHardwareData* hw) {
     if (g_script.live_textures.erase(hw->renderer_data) > 0) {
         ++g_script.frees;
+        if (g_script.texture_device[hw->renderer_data] != g_script.devices) ++g_script.stale_frees;
         record("FreeBitmapData(%dx%d)", hw->texture_width, hw->texture_height);
     } else {
         ++g_script.bad_frees;

@@ -60,6 +60,11 @@ struct ScriptedRenderer {
     int32_t frees = 0;
     int32_t bad_frees = 0;
     std::map<void*, std::string> live_textures;  // token -> bitmap name
+    // Each Init makes a new device; a texture of an earlier device freed on a later
+    // one is counted here (a real back end may have given its handle to another).
+    int32_t devices = 0;
+    std::map<void*, int32_t> texture_device;  // token -> the device that made it
+    int32_t stale_frees = 0;
     std::function<void()> on_upload;             // called by each UploadBitmap
     std::function<void()> on_init;               // called by each Init
     // The extension operation: each call as "name(argument)" ("null" for none), and

@@ -2,6 +2,8 @@
 // batcher's buffers, and the bitmaps and font atlases restored on a new device.
 #include "render/renderer_init.h"
 
+#include <atomic>
+
 #include "mirvo/core_locks.h"
 #include "mirvo/event.h"
 #include "mirvo/levels.h"
@@ -50,7 +52,10 @@ void restore_bitmaps(RendImp* renderer) {
     for (int32_t index = 0; index < residents.bitmap_capacity(); ++index) {
         Bitmap* bitmap = residents.bitmap_entry(index);
         if (bitmap == nullptr || bitmap->name == nullptr || bitmap->name[0] == '!') continue;
-        if (counting && bitmap->ref_count < 1) continue;
+        // Hibernated: no references and nothing kept. A bitmap taken back at count 0
+        // (GetBitmap counts once a run) keeps its mode and comes back like any other.
+        std::atomic_ref<uint8_t> mode(bitmap->cache_mode);  // lookups read it without a lock
+        if (counting && bitmap->ref_count < 1 && mode.load() == 0) continue;
         {
             services::CoreLockGuard queue(MV_LOCK_RESOURCE_QUEUE);
             if (residents.queued_for_upload(bitmap)) {
@@ -66,8 +71,7 @@ void restore_bitmaps(RendImp* renderer) {
         } else {
             // A cache mode of 0xff counts as none applied, so setting the saved mode
             // again does all its work.
-            const uint8_t saved = bitmap->cache_mode;
-            bitmap->cache_mode = 0xff;
+            const uint8_t saved = mode.exchange(0xff);
             residents.set_cache_mode(bitmap, saved);
         }
         residents.set_frame(bitmap, 0);
@@ -84,6 +88,7 @@ void restore_font_atlases() {
 
 void drop_renderer_data() {
     RendererResidents& residents = renderer_residents();
+    residents.settle_queued_releases();
     for (int32_t index = 0; index < residents.bitmap_capacity(); ++index) {
         Bitmap* bitmap = residents.bitmap_entry(index);
         if (bitmap == nullptr || bitmap->name == nullptr) continue;

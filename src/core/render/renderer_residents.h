@@ -26,6 +26,9 @@ class RendererResidents {
     virtual void set_frame(Bitmap* bitmap, int32_t frame) = 0;
     // Frees the bitmap's renderer data; the caller holds the bitmap's lock.
     virtual void drop_hardware_data(Bitmap* bitmap) = 0;
+    // Frees now the textures whose release other threads queued: they belong to the
+    // device that is going, and a new device may hand out the same handles.
+    virtual void settle_queued_releases() {}
 
     // The font table: `font_entry` gives a used record at an index, or null.
     virtual int32_t font_capacity() = 0;

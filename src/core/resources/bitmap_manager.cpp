@@ -1,11 +1,14 @@
 // The bitmap table and its slots. Core lock GET_BITMAP guards the table, the used
 // count and the counts; each bitmap's own lock guards its pixels, frames and renderer
-// data. Lookups leave GET_BITMAP before a file is loaded, so a slow file does not hold
-// up other lookups.
+// data. A file is decoded into a record of the loader's own with neither lock held
+// (most bitmaps share one lock), and the result is published under the bitmap's lock;
+// a lookup of a bitmap already loaded takes the table's lock only.
 #include "resources/bitmap_manager.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -46,6 +49,18 @@ int32_t g_used = 0;
 int16_t g_default_cache_mode = MV_CACHE_RENDERER;
 int16_t g_default_pack_mode = 2;
 
+// Per entry, the number of references ever taken, raised under GET_BITMAP. A
+// hibernation decided at count 0 goes ahead only if it is unchanged when the
+// bitmap's lock is held: otherwise a reference came back meanwhile.
+std::atomic<uint32_t> g_references_taken[kBitmapTableSize];
+
+// One thread loads a given bitmap's file at a time; another that needs the same
+// bitmap waits for that load, not for the bitmap's (shared) lock.
+std::mutex g_load_locks[kBitmapTableSize];
+std::mutex g_other_load_lock;  // records outside the table
+
+ImageDecoder g_decoder = nullptr;
+
 bool placeholder(const Bitmap* bitmap) { return bitmap->name != nullptr && bitmap->name[0] == '!'; }
 
 bool counting() {
@@ -59,6 +74,33 @@ bool developer_mode() {
 }
 
 bool printing_counts() { return runtime::core().print_reference_count_changes; }
+
+// cache_mode is written under the bitmap's lock but read by lookups without it.
+uint8_t mode_of(Bitmap* bitmap) {
+    return std::atomic_ref<uint8_t>(bitmap->cache_mode).load(std::memory_order_acquire);
+}
+void set_mode(Bitmap* bitmap, uint8_t mode) {
+    std::atomic_ref<uint8_t>(bitmap->cache_mode).store(mode, std::memory_order_release);
+}
+
+int32_t table_index(const Bitmap* bitmap) {
+    return bitmap_in_table(bitmap) ? static_cast<int32_t>(bitmap - g_table) : -1;
+}
+
+// Under GET_BITMAP, after the count was raised.
+void note_reference(const Bitmap* bitmap) {
+    const int32_t index = table_index(bitmap);
+    if (index >= 0) g_references_taken[index].fetch_add(1);
+}
+uint32_t references_taken(const Bitmap* bitmap) {
+    const int32_t index = table_index(bitmap);
+    return index >= 0 ? g_references_taken[index].load() : 0;
+}
+
+std::mutex& load_lock(const Bitmap* bitmap) {
+    const int32_t index = table_index(bitmap);
+    return index >= 0 ? g_load_locks[index] : g_other_load_lock;
+}
 
 Mutex* shared_lock() { return services::core_lock_record(MV_LOCK_SHARED_BITMAP); }
 
@@ -135,15 +177,14 @@ bool file_opens(const std::string& path) {
 }
 
 // The file behind the name: the name itself when it has an extension, else the
-// first of name + ".png", ".jpg", ".tga", ".bms" that opens (kept in source_path).
-// Empty when none does. Under the bitmap's lock.
-std::string find_file(Bitmap* bitmap) {
-    if (has_extension(bitmap->name)) return bitmap->name;
+// first of name + ".png", ".jpg", ".tga", ".bms" that opens (also given in `found`,
+// for source_path). Empty when none does.
+std::string find_file(const std::string& name, std::string& found) {
+    if (has_extension(name.c_str())) return name;
     for (const char* extension : {".png", ".jpg", ".tga", ".bms"}) {
-        const std::string candidate = std::string(bitmap->name) + extension;
+        const std::string candidate = name + extension;
         if (!file_opens(candidate)) continue;
-        std::free(bitmap->source_path);
-        bitmap->source_path = copy_text(candidate.c_str());
+        found = candidate;
         return candidate;
     }
     return {};
@@ -183,40 +224,114 @@ void free_frames_and_atlas(Bitmap* bitmap) {
     }
 }
 
-// Loads the pixels of a bitmap in state 1; other states and placeholders succeed at
-// once. Under the bitmap's lock.
-bool load_pixels(Bitmap* bitmap) {
-    if (bitmap->state != MV_BITMAP_CREATED || placeholder(bitmap)) return true;
-    const std::string path = find_file(bitmap);
-    bitmap->state = MV_BITMAP_LOADING;
+// A file decoded into a record of the loader's own.
+struct Decoded {
+    Bitmap record{};
+    std::string source_path;  // the file found for a name without extension
+    bool loaded = false;
+};
+
+bool8 decode_image_file(Bitmap* bitmap, const char* path) {
+    return g_decoder != nullptr ? g_decoder(bitmap, path) : image::LoadImage(bitmap, path);
+}
+
+// Frees what a decode produced.
+void discard(Bitmap& record) {
+    free_frames_and_atlas(&record);
+    if (record.pixels != nullptr) image::FreeImagePixels(&record);
+}
+
+// Finds and decodes the file behind `name`, starting from the bitmap's pack mode
+// (the size options may change it). Runs with no shared lock held.
+Decoded decode_file(const std::string& name, int16_t pack_mode) {
+    Decoded out;
+    Bitmap& fresh = out.record;
+    fresh.pack_mode = pack_mode;
+    const std::string path = find_file(name, out.source_path);
+    fresh.name = const_cast<char*>(name.c_str());  // read by the loaders only, for their messages
+    fresh.frame_rate = 30.0f;
+    if (path.empty()) {
+        out.loaded = false;
+    } else if (path.rfind("http://", 0) == 0) {
+        // Downloaded once into the user folder's cache, then read from there.
+        const std::optional<std::string> cached = fs::fetch_bitmap_into_cache(path.c_str());
+        out.loaded = cached.has_value() && decode_image_file(&fresh, cached->c_str());
+    } else if (ends_with_bms(path.c_str()) || path.find('*') != std::string::npos) {
+        out.loaded = ends_with_bms(path.c_str())
+                         ? image::load_bitmap_sequence(&fresh, path.c_str())
+                         : image::load_numbered_frames(&fresh, path.c_str(), image::core_sequence_files());
+        if (out.loaded) {
+            image::set_up_sequence_frames(&fresh, path.c_str());
+            for (int32_t i = 0; i < fresh.frame_count; ++i) fresh.frames[i].state = MV_BITMAP_READY;
+        }
+    } else {
+        out.loaded = decode_image_file(&fresh, path.c_str());
+        if (out.loaded) image::apply_size_options(&fresh, name.c_str());
+    }
+    fresh.name = nullptr;
+    if (!out.loaded) discard(fresh);
+    return out;
+}
+
+// Moves a decoded file into the bitmap; false when it did not load or the bitmap was
+// released meanwhile. Under the bitmap's lock.
+bool publish(Bitmap* bitmap, Decoded& out) {
+    Bitmap& fresh = out.record;
+    if (bitmap->name == nullptr || bitmap->state == MV_BITMAP_RELEASED) {
+        discard(fresh);
+        return false;
+    }
+    if (!out.source_path.empty()) {
+        std::free(bitmap->source_path);
+        bitmap->source_path = copy_text(out.source_path.c_str());
+    }
+    bitmap->frame_rate = 30.0f;
+    bitmap->state = MV_BITMAP_READY;
+    if (!out.loaded) return false;
+    if (bitmap->frames != nullptr || bitmap->atlas != nullptr) {
+        // The frames of an earlier load go, and with them the textures they hold.
+        DropHardwareData(bitmap);
+        free_frames_and_atlas(bitmap);
+    }
     if (bitmap->pixels != nullptr) {
         Log(MV_LEVEL_WARNING, "Bitmap '%s' has existing pixel data. Freeing it.\n", bitmap->name);
         image::FreeImagePixels(bitmap);
     }
-    bitmap->frame_rate = 30.0f;
-    bool loaded = false;
-    if (path.empty()) {
-        loaded = false;
-    } else if (path.rfind("http://", 0) == 0) {
-        // Downloaded once into the user folder's cache, then read from there.
-        const std::optional<std::string> cached = fs::fetch_bitmap_into_cache(path.c_str());
-        loaded = cached.has_value() && image::LoadImage(bitmap, cached->c_str());
-    } else if (ends_with_bms(path.c_str()) || path.find('*') != std::string::npos) {
-        loaded = ends_with_bms(path.c_str())
-                     ? image::load_bitmap_sequence(bitmap, path.c_str())
-                     : image::load_numbered_frames(bitmap, path.c_str(), image::core_sequence_files());
-        if (loaded) {
-            image::set_up_sequence_frames(bitmap, path.c_str());
-            for (int32_t i = 0; i < bitmap->frame_count; ++i) bitmap->frames[i].state = MV_BITMAP_READY;
-            SetBitmapFrame(bitmap, 0);
-        }
-    } else {
-        loaded = image::LoadImage(bitmap, path.c_str());
-        if (loaded) image::apply_size_options(bitmap, bitmap->name);
-    }
-    bitmap->state = MV_BITMAP_READY;
-    if (!loaded) Popup(MV_LEVEL_WARNING, "Unable to load bitmap '%s'.\n", bitmap->name);
-    return loaded;
+    bitmap->pixels = fresh.pixels;
+    bitmap->width = fresh.width;
+    bitmap->height = fresh.height;
+    bitmap->pixel_width = fresh.pixel_width;
+    bitmap->pixel_height = fresh.pixel_height;
+    bitmap->pack_mode = fresh.pack_mode;
+    if (fresh.flags & MV_BITMAP_HAS_ALPHA)
+        image::set_bitmap_flags(bitmap, MV_BITMAP_HAS_ALPHA);
+    else
+        image::clear_bitmap_flags(bitmap, MV_BITMAP_HAS_ALPHA);
+    bitmap->frames = fresh.frames;
+    bitmap->frame_count = fresh.frame_count;
+    bitmap->atlas = fresh.atlas;
+    if (bitmap->frame_count > 0) SetBitmapFrame(bitmap, 0);
+    return true;
+}
+
+// Loads the file of a reloadable bitmap. The caller holds the bitmap's lock and its
+// load lock; the bitmap's lock is left while the file is decoded.
+bool load_file(Bitmap* bitmap) {
+    bitmap->state = MV_BITMAP_LOADING;
+    const std::string name = bitmap->name;
+    const int16_t pack_mode = bitmap->pack_mode;
+    unlock_bitmap(bitmap);
+    Decoded out = decode_file(name, pack_mode);
+    if (!out.loaded) Popup(MV_LEVEL_WARNING, "Unable to load bitmap '%s'.\n", name.c_str());
+    lock_bitmap(bitmap);
+    return publish(bitmap, out);
+}
+
+// Whether the bitmap's pixels are in memory: its own, its atlas's or its frames'.
+bool holds_pixels(const Bitmap* bitmap) {
+    if (bitmap->atlas != nullptr) return bitmap->atlas->pixels != nullptr;
+    if (bitmap->frame_count > 0) return bitmap->frames != nullptr && bitmap->frames[0].pixels != nullptr;
+    return bitmap->pixels != nullptr;
 }
 
 // The common entry of GetBitmapEx and LoadBitmap: the name to use.
@@ -229,14 +344,16 @@ const char* entry_name(const char* name) {
     return name;
 }
 
-// The last steps of a new bitmap of GetBitmapEx and LoadBitmap; the caller holds
-// the bitmap's lock, which this leaves.
+// The last steps of a new bitmap of GetBitmapEx and LoadBitmap. The record is set up
+// under GET_BITMAP, before any other thread can find it, so no wait for the bitmap's
+// lock happens while the table's is held; GET_BITMAP is left, then the file loaded.
 void finish_new_bitmap(Bitmap* bitmap, int32_t flags, bool fetched_once) {
-    bitmap->cache_mode = 0;
+    set_mode(bitmap, 0);
     bitmap->pack_mode = g_default_pack_mode;
     if (flags != 0) {
         if (printing_counts()) Print("'%s' ref count = 1", bitmap->name);
-        unlock_bitmap(bitmap);
+        note_reference(bitmap);
+        services::leave_core_lock(MV_LOCK_GET_BITMAP);
         SetBitmapCacheMode(bitmap, flags);
         SetBitmapFrame(bitmap, 0);
         return;
@@ -244,7 +361,7 @@ void finish_new_bitmap(Bitmap* bitmap, int32_t flags, bool fetched_once) {
     bitmap->ref_count = 0;
     if (fetched_once) image::clear_bitmap_flags(bitmap, MV_BITMAP_FETCHED_ONCE);
     if (printing_counts()) Print("'%s' ref count = 0 (CACHE_NOTHING)", bitmap->name);
-    unlock_bitmap(bitmap);
+    services::leave_core_lock(MV_LOCK_GET_BITMAP);
 }
 
 // Frees everything of a bitmap and clears its entry. Under GET_BITMAP.
@@ -268,22 +385,24 @@ void full_release(Bitmap* bitmap) {
     bitmap->lock = nullptr;
 }
 
-// SetBitmapCacheMode with the bitmap's mode and `flags` combined, the mode read under
-// its lock; only when that adds bits unless `always`. The lock is left before the call,
-// which takes GET_BITMAP (taken before a bitmap's lock, never after).
-void add_cache_flags(Bitmap* bitmap, int32_t flags, bool always) {
-    lock_bitmap(bitmap);
-    const uint8_t current = bitmap->cache_mode;
-    unlock_bitmap(bitmap);
+// SetBitmapCacheMode with the bitmap's mode and `flags` combined, when that adds
+// bits or `revived` (a reference came back at count 0: a hibernation may be under
+// way, and SetBitmapCacheMode waits for it and loads again). Otherwise no lock is
+// taken: the mode it would set is the one the bitmap has.
+void add_cache_flags(Bitmap* bitmap, int32_t flags, bool revived) {
+    const uint8_t current = mode_of(bitmap);
     const int32_t combined = flags | current;
-    if (always || combined != current) SetBitmapCacheMode(bitmap, combined);
+    if (revived || combined != current) SetBitmapCacheMode(bitmap, combined);
 }
+
+void apply_cache_mode(Bitmap* bitmap, int32_t flags, const uint32_t* hibernation_ticket);
 
 class BitmapResidents final : public render::RendererResidents {
   public:
     int32_t bitmap_capacity() override { return g_used; }
     Bitmap* bitmap_entry(int32_t index) override { return resources::bitmap_entry(index); }
     bool queued_for_upload(Bitmap* bitmap) override { return resources::queued_for_upload(bitmap); }
+    void settle_queued_releases() override { free_queued_releases(); }
     void set_cache_mode(Bitmap* bitmap, uint8_t mode) override { SetBitmapCacheMode(bitmap, mode); }
     void set_frame(Bitmap* bitmap, int32_t frame) override { SetBitmapFrame(bitmap, frame); }
     void drop_hardware_data(Bitmap* bitmap) override { DropHardwareData(bitmap); }
@@ -325,17 +444,20 @@ Bitmap* GetBitmapEx(const char* name, int32_t flags) {
     name = entry_name(name);
     services::enter_core_lock(MV_LOCK_GET_BITMAP);
     if (Bitmap* bitmap = find_used(name)) {
-        services::leave_core_lock(MV_LOCK_GET_BITMAP);
-        if (flags == MV_CACHE_QUERY) return bitmap;
-        if (flags != 0 && !placeholder(bitmap)) {
-            services::CoreLockGuard table(MV_LOCK_GET_BITMAP);
-            if (!(image::bitmap_flags(bitmap) & MV_BITMAP_FETCHED_ONCE) && bitmap->name != nullptr) {
-                ++bitmap->ref_count;
-                image::set_bitmap_flags(bitmap, MV_BITMAP_FETCHED_ONCE);
-                if (printing_counts()) Print("'%s' ref count++ (GetBitmap): now %d", bitmap->name, bitmap->ref_count);
-            }
+        if (flags == MV_CACHE_QUERY) {
+            services::leave_core_lock(MV_LOCK_GET_BITMAP);
+            return bitmap;
         }
-        add_cache_flags(bitmap, flags, false);
+        bool revived = false;
+        if (flags != 0 && !placeholder(bitmap) && !(image::bitmap_flags(bitmap) & MV_BITMAP_FETCHED_ONCE)) {
+            revived = bitmap->ref_count == 0;
+            ++bitmap->ref_count;
+            note_reference(bitmap);
+            image::set_bitmap_flags(bitmap, MV_BITMAP_FETCHED_ONCE);
+            if (printing_counts()) Print("'%s' ref count++ (GetBitmap): now %d", bitmap->name, bitmap->ref_count);
+        }
+        services::leave_core_lock(MV_LOCK_GET_BITMAP);
+        add_cache_flags(bitmap, flags, revived);
         return bitmap;
     }
     if (flags == MV_CACHE_QUERY) {
@@ -349,8 +471,6 @@ Bitmap* GetBitmapEx(const char* name, int32_t flags) {
         return nullptr;
     }
     image::store_bitmap_flags(bitmap, MV_BITMAP_RELOADABLE | MV_BITMAP_FETCHED_ONCE);
-    lock_bitmap(bitmap);
-    services::leave_core_lock(MV_LOCK_GET_BITMAP);
     finish_new_bitmap(bitmap, flags, true);
     return bitmap;
 }
@@ -363,8 +483,11 @@ Bitmap* LoadBitmap(const char* name, int32_t flags) {
             services::leave_core_lock(MV_LOCK_GET_BITMAP);
             return bitmap;
         }
+        bool revived = false;
         if (flags != 0 && !placeholder(bitmap)) {
+            revived = bitmap->ref_count == 0;
             ++bitmap->ref_count;
+            note_reference(bitmap);
             if (printing_counts()) Print("'%s' ref count++: now %d", bitmap->name, bitmap->ref_count);
             if (bitmap->ref_count > kReferenceCap) {
                 bitmap->ref_count = kReferenceCap;
@@ -373,7 +496,7 @@ Bitmap* LoadBitmap(const char* name, int32_t flags) {
             }
         }
         services::leave_core_lock(MV_LOCK_GET_BITMAP);
-        add_cache_flags(bitmap, flags, true);
+        add_cache_flags(bitmap, flags, revived);
         return bitmap;
     }
     if (flags == MV_CACHE_QUERY) {
@@ -386,14 +509,19 @@ Bitmap* LoadBitmap(const char* name, int32_t flags) {
         services::leave_core_lock(MV_LOCK_GET_BITMAP);
         return nullptr;
     }
-    bitmap->flags = MV_BITMAP_RELOADABLE;
-    services::leave_core_lock(MV_LOCK_GET_BITMAP);
-    lock_bitmap(bitmap);
+    image::store_bitmap_flags(bitmap, MV_BITMAP_RELOADABLE);
     finish_new_bitmap(bitmap, flags, false);
     return bitmap;
 }
 
-void SetBitmapCacheMode(Bitmap* bitmap, int32_t flags) {
+void SetBitmapCacheMode(Bitmap* bitmap, int32_t flags) { apply_cache_mode(bitmap, flags, nullptr); }
+
+namespace {
+
+// SetBitmapCacheMode. For a hibernation, `hibernation_ticket` is the bitmap's count
+// of references taken when its count reached 0: if a reference was taken since, the
+// bitmap is in use again and stays as it is.
+void apply_cache_mode(Bitmap* bitmap, int32_t flags, const uint32_t* hibernation_ticket) {
     if (bitmap == nullptr) return;
     bool hibernated_count;
     {
@@ -402,23 +530,43 @@ void SetBitmapCacheMode(Bitmap* bitmap, int32_t flags) {
         hibernated_count = counting() && bitmap->ref_count <= 0;
     }
     const uint8_t mode = static_cast<uint8_t>(flags);
+    std::unique_lock<std::mutex> loading;
     lock_bitmap(bitmap);
-    if (mode == bitmap->cache_mode) {
+    bool reloadable = false, needs_load = false;
+    for (;;) {
+        if (hibernation_ticket != nullptr && references_taken(bitmap) != *hibernation_ticket) {
+            unlock_bitmap(bitmap);
+            return;
+        }
+        if (bitmap->name == nullptr || mode == bitmap->cache_mode) {
+            unlock_bitmap(bitmap);
+            return;
+        }
+        reloadable = (image::bitmap_flags(bitmap) & MV_BITMAP_RELOADABLE) != 0;
+        if (!reloadable && bitmap->pixels == nullptr) {
+            Log(MV_LEVEL_WARNING, "Bitmap '%s' not reloadable, can't change cache mode.", bitmap->name);
+            unlock_bitmap(bitmap);
+            return;
+        }
+        const bool atlas_pixels = bitmap->atlas != nullptr && bitmap->atlas->pixels != nullptr;
+        needs_load =
+            reloadable && (mode & (MV_CACHE_PIXELS | MV_CACHE_RENDERER)) && bitmap->pixels == nullptr && !atlas_pixels;
+        if (!needs_load || loading.owns_lock()) break;
+        // Another thread may be loading this bitmap: wait for that load, without
+        // holding the bitmap's lock, then look again.
         unlock_bitmap(bitmap);
-        return;
+        loading = std::unique_lock<std::mutex>(load_lock(bitmap));
+        lock_bitmap(bitmap);
     }
-    const bool reloadable = (bitmap->flags & MV_BITMAP_RELOADABLE) != 0;
-    if (!reloadable && bitmap->pixels == nullptr) {
-        Log(MV_LEVEL_WARNING, "Bitmap '%s' not reloadable, can't change cache mode.", bitmap->name);
-        unlock_bitmap(bitmap);
-        return;
-    }
-    if (hibernated_count) bitmap->cache_mode = mode;
+    if (hibernated_count) set_mode(bitmap, mode);
 
-    const bool atlas_pixels = bitmap->atlas != nullptr && bitmap->atlas->pixels != nullptr;
-    if (reloadable && (mode & (MV_CACHE_PIXELS | MV_CACHE_RENDERER)) && bitmap->pixels == nullptr && !atlas_pixels) {
+    if (needs_load) {
         bitmap->state = MV_BITMAP_CREATED;
-        load_pixels(bitmap);
+        load_file(bitmap);
+        if (bitmap->name == nullptr) {  // released while it was decoded
+            unlock_bitmap(bitmap);
+            return;
+        }
     }
     // A sequence has no pixels of its own: its frames or its atlas hold them.
     if ((mode & MV_CACHE_RENDERER) && !bitmap->hw.loaded && (bitmap->pixels != nullptr || bitmap->frame_count > 0))
@@ -436,9 +584,11 @@ void SetBitmapCacheMode(Bitmap* bitmap, int32_t flags) {
         free_frames_and_atlas(bitmap);
         bitmap->state = MV_BITMAP_CREATED;
     }
-    bitmap->cache_mode = mode;
+    set_mode(bitmap, mode);
     unlock_bitmap(bitmap);
 }
+
+}  // namespace
 
 void ReleaseBitmap(Bitmap* bitmap) {
     if (bitmap == nullptr) return;
@@ -483,8 +633,9 @@ void ReleaseBitmap(Bitmap* bitmap) {
         }
         if (bitmap->ref_count == 0 && (bitmap->flags & MV_BITMAP_RELOADABLE)) {
             Print("Hibernating bitmap '%s'..", bitmap->name);
+            const uint32_t ticket = references_taken(bitmap);
             services::leave_core_lock(MV_LOCK_GET_BITMAP);
-            SetBitmapCacheMode(bitmap, 0);
+            apply_cache_mode(bitmap, 0, &ticket);
             return;
         }
         if (bitmap->ref_count < 0) {
@@ -535,26 +686,57 @@ void RefreshBitmap(Bitmap* bitmap) {
         if (renderer != nullptr) renderer->ops->RefreshRenderTarget(renderer, bitmap);
         return;
     }
+    std::unique_lock<std::mutex> loading(load_lock(bitmap));
     lock_bitmap(bitmap);
-    if (bitmap->hw.loaded) MVI_CallRendererToFreeBitmap(&bitmap->hw);
+    const bool reloadable = (image::bitmap_flags(bitmap) & MV_BITMAP_RELOADABLE) != 0;
+    // Without pixels in memory (a cache mode that drops them after the upload) the
+    // file is read again; a bitmap that cannot be read again keeps its texture, the
+    // only copy it has.
+    if (!holds_pixels(bitmap) && (!reloadable || !load_file(bitmap))) {
+        unlock_bitmap(bitmap);
+        return;
+    }
+    if (bitmap->frame_count > 0 || bitmap->atlas != nullptr)
+        DropHardwareData(bitmap);
+    else if (bitmap->hw.loaded)
+        MVI_CallRendererToFreeBitmap(&bitmap->hw);
     bitmap->state = MV_BITMAP_LOADING;
     RequestUpload(bitmap);
     bitmap->state = MV_BITMAP_READY;
+    if (reloadable && !(bitmap->cache_mode & MV_CACHE_PIXELS)) FreePixels(bitmap);
     unlock_bitmap(bitmap);
 }
 
 bool8 ResizeBitmap(Bitmap* bitmap, int32_t width, int32_t height) {
-    if (bitmap == nullptr || bitmap->pixels == nullptr) return false;
+    if (bitmap == nullptr) return false;
     lock_bitmap(bitmap);
+    // A sequence only borrows the pixels of the frame it shows: that frame owns them,
+    // and is the one resized.
+    Bitmap* owner = bitmap;
+    if (bitmap->frame_count > 0) {
+        owner = nullptr;
+        for (int32_t i = 0; i < bitmap->frame_count && bitmap->pixels != nullptr; ++i)
+            if (bitmap->frames[i].same_as == nullptr && bitmap->frames[i].pixels == bitmap->pixels)
+                owner = &bitmap->frames[i];
+    }
+    if (owner == nullptr || owner->pixels == nullptr) {
+        unlock_bitmap(bitmap);
+        return false;
+    }
     Bitmap resized{};
-    const bool done = image::MVI_CreateImageResized(&resized, bitmap, width, height);
+    const bool done = image::MVI_CreateImageResized(&resized, owner, width, height);
     if (done) {
-        uint32_t* old_pixels = bitmap->pixels;
-        bitmap->pixels = resized.pixels;
-        bitmap->width = bitmap->pixel_width = resized.width;
-        bitmap->height = bitmap->pixel_height = resized.height;
+        uint32_t* old_pixels = owner->pixels;
+        owner->pixels = resized.pixels;
+        owner->width = owner->pixel_width = resized.width;
+        owner->height = owner->pixel_height = resized.height;
         resized.pixels = old_pixels;
         image::FreeImagePixels(&resized);
+        if (owner != bitmap) {
+            bitmap->pixels = owner->pixels;
+            bitmap->width = bitmap->pixel_width = owner->width;
+            bitmap->height = bitmap->pixel_height = owner->height;
+        }
     }
     unlock_bitmap(bitmap);
     return done;
@@ -586,24 +768,35 @@ Bitmap* CreateBitmap(const char* name, int32_t width, int32_t height, int32_t ki
         return nullptr;
     }
     if (printing_counts()) Print("'%s' ref count = 1", bitmap->name);
-    lock_bitmap(bitmap);
-    services::leave_core_lock(MV_LOCK_GET_BITMAP);
+    // Set up before GET_BITMAP is left, while no other thread can find the record.
     bitmap->width = bitmap->pixel_width = width;
     bitmap->height = bitmap->pixel_height = height;
-    bitmap->flags = 0;
     bitmap->pack_mode = 3;
-    if (kind == 1) {
-        bitmap->flags |= MV_BITMAP_RENDER_TARGET;
-        RendImp* renderer = platform::renderer_imp();
-        if (upload_allowed_now() && renderer != nullptr && runtime::core().renderer_ready) {
-            renderer->ops->CreateRenderTarget(renderer, bitmap);
-            if (bitmap->hw.renderer_data != nullptr) bitmap->hw.loaded = 1;
-        } else {
-            queue_render_target(bitmap);
-        }
-    } else {
+    if (kind != 1) {
+        // A size that cannot be had fails like a file that cannot be decoded, and
+        // the entry stays free.
         bitmap->pixels = static_cast<uint32_t*>(std::calloc(size_t(width) * size_t(height), 4));
-        bitmap->cache_mode = MV_CACHE_PIXELS | MV_CACHE_RENDERER;
+        if (bitmap->pixels == nullptr) {
+            std::free(bitmap->name);
+            std::memset(bitmap, 0, sizeof *bitmap);
+            services::leave_core_lock(MV_LOCK_GET_BITMAP);
+            Popup(MV_LEVEL_WARNING, "CreateBitmap '%s': unable to allocate %dx%d pixels.", name, width, height);
+            return nullptr;
+        }
+        set_mode(bitmap, MV_CACHE_PIXELS | MV_CACHE_RENDERER);
+        bitmap->state = MV_BITMAP_READY;
+        services::leave_core_lock(MV_LOCK_GET_BITMAP);
+        return bitmap;
+    }
+    image::store_bitmap_flags(bitmap, MV_BITMAP_RENDER_TARGET);
+    services::leave_core_lock(MV_LOCK_GET_BITMAP);
+    lock_bitmap(bitmap);
+    RendImp* renderer = platform::renderer_imp();
+    if (upload_allowed_now() && renderer != nullptr && runtime::core().renderer_ready) {
+        renderer->ops->CreateRenderTarget(renderer, bitmap);
+        if (bitmap->hw.renderer_data != nullptr) bitmap->hw.loaded = 1;
+    } else {
+        queue_render_target(bitmap);
     }
     bitmap->state = MV_BITMAP_READY;
     unlock_bitmap(bitmap);
@@ -617,6 +810,8 @@ void SetBitmapFrame(Bitmap* bitmap, int32_t frame) {
     bitmap->width = source.width;
     bitmap->height = source.height;
     bitmap->pixels = source.pixels;
+    bitmap->pixel_width = source.pixel_width;
+    bitmap->pixel_height = source.pixel_height;
     bitmap->flags = static_cast<uint8_t>((bitmap->flags & ~MV_BITMAP_HAS_ALPHA) | (source.flags & MV_BITMAP_HAS_ALPHA));
     bitmap->hw = source.hw;
 }
@@ -631,6 +826,8 @@ bool bitmap_in_table(const Bitmap* bitmap) {
     return bitmap >= &g_table[0] && bitmap < &g_table[kBitmapTableSize];
 }
 
+void set_image_decoder(ImageDecoder decoder) { g_decoder = decoder; }
+
 void install_bitmap_residents() { render::install_renderer_residents(&g_residents); }
 
 void release_bitmap_table() {
@@ -640,6 +837,9 @@ void release_bitmap_table() {
         Bitmap* bitmap = &g_table[i];
         if (bitmap->name == nullptr || placeholder(bitmap)) continue;
         if (reference_counting && bitmap->ref_count == 0) {
+            // Taken back at count 0 (GetBitmap counts once a run), it may still hold
+            // pixels and a texture: those go as in a hibernation.
+            if (bitmap->cache_mode != 0) SetBitmapCacheMode(bitmap, 0);
             ++left;
             continue;
         }

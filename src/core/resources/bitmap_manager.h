@@ -38,6 +38,11 @@ Bitmap* bitmap_entry(int32_t index);  // null past the table
 int32_t bitmap_used_count();
 bool bitmap_in_table(const Bitmap* bitmap);
 
+// The decoder of plain image files: the image loader's LoadImage unless another is
+// set (null sets it back). Tests put one here that waits.
+using ImageDecoder = bool8 (*)(Bitmap* bitmap, const char* path);
+void set_image_decoder(ImageDecoder decoder);
+
 // Installs the table where renderer start-up and shutdown find it.
 void install_bitmap_residents();
 // Releases every bitmap at shutdown and empties the table.

@@ -85,6 +85,17 @@ void create_render_target(Bitmap* bitmap) {
     if (bitmap->hw.renderer_data != nullptr) bitmap->hw.loaded = 1;
 }
 
+// The frames of an atlas sequence and the bitmap's copy of the current one name the
+// atlas's texture: once it is freed or queued for release, none of them holds it.
+// The frames keep their own texture coordinates for the next upload.
+void forget_atlas_texture(Bitmap* bitmap) {
+    for (int32_t i = 0; i < bitmap->frame_count; ++i) {
+        bitmap->frames[i].hw.loaded = 0;
+        bitmap->frames[i].hw.renderer_data = nullptr;
+    }
+    std::memset(&bitmap->hw, 0, sizeof bitmap->hw);
+}
+
 }  // namespace
 
 bool upload_allowed_now() {
@@ -198,6 +209,7 @@ void DropHardwareData(Bitmap* bitmap) {
         }
         if (bitmap->atlas != nullptr) {
             MVI_QueueBitmapHardwareDataRelease(bitmap->atlas);
+            forget_atlas_texture(bitmap);
         } else if (bitmap->frame_count == 0) {
             MVI_QueueBitmapHardwareDataRelease(bitmap);
         } else {
@@ -216,7 +228,7 @@ void DropHardwareData(Bitmap* bitmap) {
     }
     if (bitmap->atlas != nullptr) {
         if (bitmap->atlas->hw.loaded) DropHardwareData(bitmap->atlas);
-        for (int32_t i = 0; i < bitmap->frame_count; ++i) bitmap->frames[i].hw.loaded = 0;
+        forget_atlas_texture(bitmap);
     } else if (bitmap->frame_count > 0) {
         bitmap->pixels = nullptr;
         for (int32_t i = 0; i < bitmap->frame_count; ++i) {
@@ -265,33 +277,39 @@ void ServiceResourceQueue() {
     }
     releases.clear();
 
-    bool stopped = false;
+    // Each step handles at least one entry: fonts that used the whole budget still
+    // leave one bitmap its turn.
     for (Font* font : fonts) {
         if (font != nullptr && g_font_uploader != nullptr) g_font_uploader(font);
         {
             services::CoreLockGuard queue(MV_LOCK_RESOURCE_QUEUE);
             remove_first(lists().font_upload_list, font);
         }
-        if (over_budget()) {
-            stopped = true;
-            break;
-        }
+        if (over_budget()) break;
     }
     for (Bitmap* bitmap : uploads) {
-        if (stopped) break;
-        // Held across the upload so that no thread releases the bitmap meanwhile;
-        // a release in between has already taken it out of the list.
-        services::enter_core_lock(MV_LOCK_GET_BITMAP);
-        bool still_queued;
+        // The entry is read under the table's lock, but its own lock is waited for
+        // after leaving it: a worker may hold that lock a while, and lookups must go
+        // on meanwhile. Full releases happen on this thread, so the record stays.
+        Mutex* lock = nullptr;
+        bool named = false;
         {
-            services::CoreLockGuard queue(MV_LOCK_RESOURCE_QUEUE);
-            auto& list = lists().upload_list;
-            still_queued = std::find(list.begin(), list.end(), bitmap) != list.end();
+            services::CoreLockGuard table(MV_LOCK_GET_BITMAP);
+            named = bitmap != nullptr && bitmap->name != nullptr;
+            if (named) lock = bitmap->lock;
         }
-        if (still_queued && bitmap != nullptr && bitmap->name != nullptr) {
-            Mutex* lock = bitmap->lock;
+        if (named) {
             if (lock != nullptr) services::LockMutex(lock);
-            if (bitmap->flags & MV_BITMAP_RENDER_TARGET) {
+            bool still_queued;
+            {
+                // A release or hibernation in between has already taken it out.
+                services::CoreLockGuard queue(MV_LOCK_RESOURCE_QUEUE);
+                auto& list = lists().upload_list;
+                still_queued = std::find(list.begin(), list.end(), bitmap) != list.end();
+            }
+            if (!still_queued || bitmap->name == nullptr) {
+                // Nothing to do.
+            } else if (bitmap->flags & MV_BITMAP_RENDER_TARGET) {
                 create_render_target(bitmap);
             } else if (bitmap->pixels != nullptr || bitmap->frame_count > 0) {
                 RequestUpload(bitmap);
@@ -301,13 +319,15 @@ void ServiceResourceQueue() {
                     "ResourceQueue unpacking Bitmap '%s' data is not valid anymore. Most likely it has just been released.",
                     bitmap->name);
             }
+            {
+                services::CoreLockGuard queue(MV_LOCK_RESOURCE_QUEUE);
+                remove_first(lists().upload_list, bitmap);
+            }
             if (lock != nullptr) services::UnlockMutex(lock);
-        }
-        {
+        } else {
             services::CoreLockGuard queue(MV_LOCK_RESOURCE_QUEUE);
             remove_first(lists().upload_list, bitmap);
         }
-        services::leave_core_lock(MV_LOCK_GET_BITMAP);
         if (over_budget()) break;
     }
 }
@@ -340,6 +360,15 @@ void release_resource_queue() {
         releases.swap(lists().release_list);
         lists().upload_list.clear();
         lists().font_upload_list.clear();
+    }
+    for (auto& hw : releases) MVI_CallRendererToFreeBitmap(hw.get());
+}
+
+void free_queued_releases() {
+    std::vector<std::unique_ptr<BitmapHardwareData>> releases;
+    {
+        services::CoreLockGuard queue(MV_LOCK_RESOURCE_QUEUE);
+        releases.swap(lists().release_list);
     }
     for (auto& hw : releases) MVI_CallRendererToFreeBitmap(hw.get());
 }

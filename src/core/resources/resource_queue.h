@@ -47,8 +47,10 @@ bool queue_font_upload(Font* font);
 // Takes a font out of the queue (it is being freed).
 void forget_font_upload(Font* font);
 
-// Frees every queued release now (renderer shutdown) and empties the lists.
+// Frees every queued release now and empties the lists (shutdown).
 void release_resource_queue();
+// Frees every queued release now, leaving the upload lists (the renderer is rebuilt).
+void free_queued_releases();
 
 struct QueueCounts {
     size_t releases, uploads, fonts;

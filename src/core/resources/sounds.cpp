@@ -3,9 +3,11 @@
 // sound back end is made again and released at shutdown.
 #include "resources/sounds.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "mirvo/core_locks.h"
 #include "platform/implementation_libraries.h"
@@ -21,6 +23,34 @@ namespace {
 
 Sound g_sounds[kSoundTableSize];
 int32_t g_used = 0;
+
+// Loading and unloading a sound through the back end happen under the sound's own
+// lock, taken after GET_SOUND (or without it), never the other way round; a load
+// holds up no lookup of another sound.
+std::mutex g_sound_locks[kSoundTableSize];
+std::mutex g_other_sound_lock;  // a record outside the table
+
+// Per entry, the number of references ever taken, raised under GET_SOUND. A
+// hibernation decided at count 0 goes ahead only when it is unchanged once the
+// sound's lock is held: otherwise a reference came back meanwhile.
+std::atomic<uint32_t> g_references_taken[kSoundTableSize];
+
+int32_t table_index(const Sound* sound) {
+    return sound >= &g_sounds[0] && sound < &g_sounds[kSoundTableSize] ? static_cast<int32_t>(sound - g_sounds) : -1;
+}
+std::mutex& sound_lock(const Sound* sound) {
+    const int32_t index = table_index(sound);
+    return index >= 0 ? g_sound_locks[index] : g_other_sound_lock;
+}
+// Under GET_SOUND, after the count was raised.
+void note_reference(const Sound* sound) {
+    const int32_t index = table_index(sound);
+    if (index >= 0) g_references_taken[index].fetch_add(1);
+}
+uint32_t references_taken(const Sound* sound) {
+    const int32_t index = table_index(sound);
+    return index >= 0 ? g_references_taken[index].load() : 0;
+}
 
 constexpr uint32_t kReplayGapMs = 50;
 
@@ -119,6 +149,15 @@ bool look_up_file(Sound& sound) {
     return false;
 }
 
+// Under the sound's lock.
+void unload(Sound& sound) {
+    SoundImp* imp = platform::sound_imp();
+    imp->ops->SoundUnload(imp, &sound);
+    sound.imp_data = nullptr;
+    sound.cache_mode = MV_SOUND_UNLOADED;
+    sound.memory_bytes = 0;
+}
+
 }  // namespace
 
 Sound* LoadSound(const char* name) {
@@ -128,12 +167,14 @@ Sound* LoadSound(const char* name) {
         name = "";
     }
     Sound* sound = nullptr;
+    bool needs_load = false;  // decided with the count, under GET_SOUND
     {
         services::CoreLockGuard lock(MV_LOCK_GET_SOUND);
         sound = find(name);
         if (sound != nullptr) {
             if (!placeholder(name)) {
                 ++sound->ref_count;
+                note_reference(sound);
                 if (counting_lines()) runtime::Print("'%s' ref count++: now %d", name, sound->ref_count);
                 if (sound->ref_count > kMaxSoundReferences) {
                     sound->ref_count = kMaxSoundReferences;
@@ -142,18 +183,21 @@ Sound* LoadSound(const char* name) {
                                    kMaxSoundReferences);
                 }
             }
+            needs_load = sound->ref_count == 1;
         } else {
             sound = create(name);
             if (sound == nullptr) return nullptr;
+            note_reference(sound);
             if (counting_lines()) runtime::Print("'%s' ref count = 1", name);
             if (std::strcmp(name, MV_SOUND_NONE_NAME) == 0) {
                 sound->cache_mode = MV_SOUND_LOADED;
                 return sound;
             }
             sound->cache_mode = MV_SOUND_UNLOADED;
+            needs_load = true;
         }
     }
-    if (sound->ref_count == 1) SetSoundCacheMode(sound, MV_SOUND_LOADED);
+    if (needs_load) SetSoundCacheMode(sound, MV_SOUND_LOADED);
     return sound;
 }
 
@@ -171,6 +215,7 @@ Sound* GetSoundEx(const char* name, int32_t mode) {
             if (mode != MV_SOUND_LOOK_UP && !placeholder(name) && (sound->flags & MV_SOUND_FETCHED) == 0) {
                 sound->flags |= MV_SOUND_FETCHED;
                 ++sound->ref_count;
+                note_reference(sound);
                 if (counting_lines())
                     runtime::Print("'%s' ref count++ (GetSound): now %d", name, sound->ref_count);
             }
@@ -179,6 +224,7 @@ Sound* GetSoundEx(const char* name, int32_t mode) {
         if (mode == MV_SOUND_LOOK_UP) return nullptr;
         sound = create(name);
         if (sound == nullptr) return nullptr;
+        note_reference(sound);
         sound->flags |= MV_SOUND_FETCHED;
         if (counting_lines()) runtime::Print("'%s' ref count = 1 (GetSound)", name);
         if (std::strcmp(name, MV_SOUND_NONE_NAME) == 0) {
@@ -197,42 +243,49 @@ Sound* GetSound(const char* name) {
 
 void ReleaseSound(Sound* sound) {
     if (sound == nullptr || sound->name == nullptr || placeholder(sound->name)) return;
-    services::CoreLockGuard lock(MV_LOCK_GET_SOUND);
-    if (sound->name == nullptr) return;  // freed by another thread meanwhile
-    if (!reference_counting()) {
-        SoundImp* imp = platform::sound_imp();
-        imp->ops->SoundUnload(imp, sound);
-        clear_record(*sound);
-        return;
-    }
-    --sound->ref_count;
-    if (counting_lines()) runtime::Print("ReleaseSound: '%s' ref count--: now %d", sound->name, sound->ref_count);
-    if ((sound->flags & MV_SOUND_FETCHED) != 0 && sound->ref_count == 0)
-        runtime::Popup(MV_LEVEL_WARNING,
-                       "Releasing sound '%s' too many times: ref counting will get messed up. NOTE: "
-                       "sound has been accessed using GetSound which increses ref count by 1 once.",
-                       sound->name);
-    if (sound->ref_count == 0) {
+    uint32_t ticket = 0;
+    {
+        services::CoreLockGuard lock(MV_LOCK_GET_SOUND);
+        if (sound->name == nullptr) return;  // freed by another thread meanwhile
+        if (!reference_counting()) {
+            std::lock_guard<std::mutex> loading(sound_lock(sound));
+            SoundImp* imp = platform::sound_imp();
+            imp->ops->SoundUnload(imp, sound);
+            clear_record(*sound);
+            return;
+        }
+        --sound->ref_count;
+        if (counting_lines()) runtime::Print("ReleaseSound: '%s' ref count--: now %d", sound->name, sound->ref_count);
+        if ((sound->flags & MV_SOUND_FETCHED) != 0 && sound->ref_count == 0)
+            runtime::Popup(MV_LEVEL_WARNING,
+                           "Releasing sound '%s' too many times: ref counting will get messed up. NOTE: "
+                           "sound has been accessed using GetSound which increses ref count by 1 once.",
+                           sound->name);
+        if (sound->ref_count < 0) {
+            sound->ref_count = 0;
+            runtime::Popup(MV_LEVEL_WARNING, "Sound '%s' reference count less than zero.", sound->name);
+            return;
+        }
+        if (sound->ref_count > 0) return;
         runtime::Print("Hibernating sound '%s'..", sound->name);
-        SetSoundCacheMode(sound, MV_SOUND_UNLOADED);
-    } else if (sound->ref_count < 0) {
-        sound->ref_count = 0;
-        runtime::Popup(MV_LEVEL_WARNING, "Sound '%s' reference count less than zero.", sound->name);
+        ticket = references_taken(sound);
     }
+    // Unloaded after GET_SOUND is left, unless the sound was taken again meanwhile.
+    std::lock_guard<std::mutex> loading(sound_lock(sound));
+    if (references_taken(sound) != ticket || sound->name == nullptr || sound->cache_mode == MV_SOUND_UNLOADED) return;
+    unload(*sound);
 }
 
 void SetSoundCacheMode(Sound* sound, int32_t mode) {
-    if (sound == nullptr || sound->name == nullptr || mode == sound->cache_mode) return;
+    if (sound == nullptr) return;
+    std::lock_guard<std::mutex> loading(sound_lock(sound));
+    if (sound->name == nullptr || mode == sound->cache_mode) return;
     if ((mode & MV_SOUND_LOADED) != 0) {
         if (!look_up_file(*sound))
             runtime::Popup(MV_LEVEL_WARNING, "Sound resource '%s' not found.", sound->name);
         sound->cache_mode = static_cast<uint8_t>(mode);
     } else if (mode == MV_SOUND_UNLOADED) {
-        SoundImp* imp = platform::sound_imp();
-        imp->ops->SoundUnload(imp, sound);
-        sound->imp_data = nullptr;
-        sound->cache_mode = MV_SOUND_UNLOADED;
-        sound->memory_bytes = 0;
+        unload(*sound);
     }
 }
 
@@ -262,8 +315,9 @@ void recreate_sound_imp() {
     services::CoreLockGuard lock(MV_LOCK_GET_SOUND);
     for (int32_t i = 0; i < g_used; ++i) {
         Sound& sound = g_sounds[i];
-        // Placeholders are never loaded.
-        if (sound.name == nullptr || placeholder(sound.name)) continue;
+        // "!NONE" stands for no sound; other names, placeholders too, load.
+        if (sound.name == nullptr || std::strcmp(sound.name, MV_SOUND_NONE_NAME) == 0) continue;
+        std::lock_guard<std::mutex> loading(sound_lock(&sound));
         if (!look_up_file(sound)) runtime::Log(MV_LEVEL_WARNING, "Unable to reload sound '%s'", sound.name);
     }
 }

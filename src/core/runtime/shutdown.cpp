@@ -39,22 +39,32 @@ void shutdown() {
     if (state.program_initialised && prog != nullptr && prog->exit != nullptr) prog->exit();
     state.program_initialised = false;
 
-    resources::release_all_bitmaps();
+    // Threads left running may still get, play and release bitmaps, sounds and
+    // fonts: their tables, the sound back end and the renderer stay as they are, as
+    // the program library does; the process ends without releasing them.
+    const bool keep_resources = state.threads_outlived_shutdown;
+    if (keep_resources) {
+        Log(MV_LEVEL_SYSTEM, "Keeping bitmaps, sounds, fonts and their libraries: %d threads still run.", left);
+    } else {
+        resources::release_all_bitmaps();
+    }
 
     Log(MV_LEVEL_INFO, "Releasing Input Implementations.");
     platform::release_input_libraries();
 
-    Log(MV_LEVEL_INFO, "Releasing sounds.");
-    resources::release_all_sounds();
+    if (!keep_resources) {
+        Log(MV_LEVEL_INFO, "Releasing sounds.");
+        resources::release_all_sounds();
 
-    Log(MV_LEVEL_INFO, "Releasing fonts.");
-    font::release_all_fonts();
+        Log(MV_LEVEL_INFO, "Releasing fonts.");
+        font::release_all_fonts();
 
-    Log(MV_LEVEL_INFO, "Releasing Sound Implementation.");
-    platform::release_sound_library();
+        Log(MV_LEVEL_INFO, "Releasing Sound Implementation.");
+        platform::release_sound_library();
 
-    render::ShutdownRenderer();
-    platform::unload_renderer_library();
+        render::ShutdownRenderer();
+        platform::unload_renderer_library();
+    }
 
     platform::destroy_main_window();
 
@@ -65,8 +75,11 @@ void shutdown() {
         unload_program();
     }
 
-    Print("Closing File Openers...");
-    fs::close_file_openers();
+    // The file openers too: such a thread may be reading a package.
+    if (!keep_resources) {
+        Print("Closing File Openers...");
+        fs::close_file_openers();
+    }
 
     write_log_summary(fs::open_file_count());
     close_log();

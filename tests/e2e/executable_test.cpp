@@ -62,7 +62,7 @@ TEST_F(Executable, RunsFramesAndWritesItsLog) {
     fs::path log = result.data / "Mirvo_Tests" / "E2E_Frames" / "logs" / "mirvo-0001.log";
     ASSERT_TRUE(fs::exists(log)) << result.errors;
     std::string text = read_file(log);
-    EXPECT_EQ(text.rfind("Zelvik MV (API 1226 + core 2301)\n--------------------------------\n", 0), 0u);
+    EXPECT_EQ(text.rfind("Mirvo (API 1226 + core 2301)\n--------------------------------\n", 0), 0u);
     EXPECT_NE(text.find("] [Worker]> worker says hi\n"), std::string::npos) << text;
     EXPECT_NE(text.find("] fixture exit after 5 frames\n"), std::string::npos) << text;
     EXPECT_NE(text.find("] Unloading ProgImp Library.\n"), std::string::npos) << text;

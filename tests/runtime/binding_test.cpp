@@ -166,7 +166,7 @@ TEST(Binding, DeveloperFolderNameIsCleanedLikeTheTitle) {
         {"../../etc", "______etc"},
         {"Acme/Games", "Acme_Games"},
         {"..", "__"},
-        {"", "Zelvik"},
+        {"", "Mirvo"},
         {"Mirvo Tests", "Mirvo_Tests"},
     };
     for (const FolderCase& c : cases)
@@ -193,7 +193,7 @@ TEST(Binding, MissingIdentityGivesDefaultFoldersAndFourWarningsInOrder) {
         record.title[0] = record.id[0] = record.version[0] = record.developer_name[0] = '\0';
     };
     ASSERT_EQ(harness.run(), 0);
-    EXPECT_TRUE(std::filesystem::exists(harness.folder / "data" / "Zelvik" / "unknown" / "logs"));
+    EXPECT_TRUE(std::filesystem::exists(harness.folder / "data" / "Mirvo" / "unknown" / "logs"));
     auto boxes = harness.host.boxes();
     ASSERT_EQ(boxes.size(), 4u);
     EXPECT_EQ(boxes[0].text, "Program doesn't have parm title set: set value prog->title");

@@ -34,7 +34,7 @@ TEST(LogFile, ShortRunIsWrittenByteForByte) {
     // (with the loader's own reason);
     // every game has its platform's sound packages among the search paths.
     const std::string expected =
-        "Zelvik MV (API 1226 + core 2301)\n"
+        "Mirvo (API 1226 + core 2301)\n"
         "--------------------------------\n"
         "0001: [03:04.05] Logging started on 2026-01-02.\n"
         "0002: [03:04.05] Logging Verbose Level set to 0.\n"

@@ -24,6 +24,7 @@
 #include "render/draw_batcher.h"
 #include "render/render_targets.h"
 #include "render/renderer_residents.h"
+#include "resources/asset_warning.h"
 #include "resources/resource_queue.h"
 #include "runtime/core_state.h"
 #include "runtime/interface_table.h"
@@ -149,6 +150,14 @@ std::string find_file(Bitmap* bitmap) {
     return {};
 }
 
+// The files find_file tries for a bitmap, in its order.
+std::vector<std::string> names_tried(const Bitmap* bitmap) {
+    if (has_extension(bitmap->name)) return {bitmap->name};
+    std::vector<std::string> names;
+    for (const char* extension : {".png", ".jpg", ".tga", ".bms"}) names.push_back(std::string(bitmap->name) + extension);
+    return names;
+}
+
 // Frees the frames and the atlas a bitmap owns, and zeroes its renderer data. Under
 // the bitmap's lock.
 void free_frames_and_atlas(Bitmap* bitmap) {
@@ -215,7 +224,10 @@ bool load_pixels(Bitmap* bitmap) {
         if (loaded) image::apply_size_options(bitmap, bitmap->name);
     }
     bitmap->state = MV_BITMAP_READY;
-    if (!loaded) Popup(MV_LEVEL_WARNING, "Unable to load bitmap '%s'.\n", bitmap->name);
+    if (!loaded) {
+        warn_unloaded_asset("Bitmap", bitmap->name, names_tried(bitmap), "not an image it can decode");
+        Popup(MV_LEVEL_WARNING, "Unable to load bitmap '%s'.\n", bitmap->name);
+    }
     return loaded;
 }
 

@@ -1,6 +1,8 @@
 // Initialisation: autoscaling, window, renderer, input and sound libraries, and
 // the program's init callback.
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "font/glyph_textures.h"
 #include "mirvo/levels.h"
@@ -75,6 +77,14 @@ bool initialise() {
         state.program_initialised = true;
     } else {
         Popup(MV_LEVEL_ERROR, "Program initialization failed.");
+        // A game whose init failed has nothing to run: the start failed, and the
+        // main routine shuts down at once and ends with 1.
+        report_start_problem(MV_LEVEL_ERROR,
+                             "the program's init returned false (program '" +
+                                 std::string(prog->title, ::strnlen(prog->title, sizeof prog->title)) +
+                                 "'): the game did not start. The lines above it in the log say what "
+                                 "init tried; make init return true once it has what it needs.");
+        state.program_init_failed = true;
     }
 
     state.show_fps = HasFeature("SHOW_FPS");

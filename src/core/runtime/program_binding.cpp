@@ -137,7 +137,7 @@ std::string folder_name_of(const char* text, const char* when_empty) {
 std::string program_folder_name(const char* title) { return folder_name_of(title, "unknown"); }
 
 std::string developer_folder_name(const char* developer_name) {
-    return folder_name_of(developer_name, "Zelvik");
+    return folder_name_of(developer_name, "Mirvo");
 }
 
 void check_program_parameters() {

@@ -85,8 +85,8 @@ TEST(Binding, FailuresShowTheirMessageAndEndWithTheirCode) {
         {"old interface", {{"MV_GetProgramInterface", reinterpret_cast<void*>(&old_version_program)}},
          true, 1,
          "Program library uses incompatible MIRVO interface (1225 instead of 1226). This program "
-         "cannot run.\n\nUpdate your headers in <this app>/src/include from MIRVO/src/include and "
-         "rebuild your binaries.", 1},
+         "cannot run.\n\nUpdate your headers: build the game against this engine's include/mirvo/ "
+         "(include/mirvo/types.h defines MV_API_VERSION 1226) and rebuild your binaries.", 1},
     };
     for (const FailureCase& c : cases) {
         CoreHarness harness;

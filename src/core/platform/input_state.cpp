@@ -97,7 +97,7 @@ int32_t PreparePointerEvent(CoreEvent event) {
         // 510 marks any press of the system mouse as held but not new (2); the window
         // procedure then writes the pressed button's own state.
         if (event.type == MV_EVENT_BUTTON_DOWN) SetInputState(510, 2);
-        if (event.type == MV_EVENT_BUTTON_UP) SetInputState(510, 0);
+        if (event.type == MV_EVENT_BUTTON_UP) release_input(510);
     }
     return runtime::dispatch_event(event);
 }

@@ -42,7 +42,15 @@ bool initialise() {
             "to initialize any.",
             state.boot.renderer_library.c_str());
         char text[1024];
-        std::snprintf(text, sizeof text,
+        // Without the renderer's library there is nothing a driver could change: the
+        // line that names the places tried has been said already.
+        if (platform::renderer_library_missing())
+            std::snprintf(text, sizeof text,
+                          "Unable to initialize the graphics: the renderer library '%s' could not be "
+                          "loaded. Check renderer_implementation in prog.xml and the game's core/ folder.",
+                          state.boot.renderer_library.c_str());
+        else
+            std::snprintf(text, sizeof text,
                       "Unable to initialize the graphics (%dx%d %s). Please try restarting the "
                       "application.\nIf that doesn't help, consider updating your display adapter "
                       "driver software.\nFor more information on how to do this, please see your "

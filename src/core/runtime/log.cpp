@@ -359,6 +359,7 @@ void open_log() {
             return;
         }
         g_log.file_name = name;
+        host::current().note_log_file(fs::host_path(name));
     }
     g_log.open = true;
     std::tm t = host::Host::local_time(host::current().epoch_seconds());
@@ -379,6 +380,7 @@ void write_log_summary(int32_t files_left_open) {
 
 void close_log() {
     services::CoreLockGuard guard(MV_LOCK_PRINT);
+    if (g_log.open && g_log.to_file) host::current().note_log_file("");
     g_log.history.clear();
     g_log.open = false;
     console::close_console();

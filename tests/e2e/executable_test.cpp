@@ -65,9 +65,9 @@ TEST_F(Executable, RunsFramesAndWritesItsLog) {
     EXPECT_EQ(text.rfind("Mirvo (API 1226 + core 2301)\n--------------------------------\n", 0), 0u);
     EXPECT_NE(text.find("] [Worker]> worker says hi\n"), std::string::npos) << text;
     EXPECT_NE(text.find("] fixture exit after 5 frames\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("] Unloading ProgImp Library.\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("] SYSTEM: Unloading ProgImp Library.\n"), std::string::npos) << text;
     EXPECT_NE(text.find("] = Mirvo Created Window (320x240).\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("] Mirvo Destroying Window.\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("] SYSTEM: Mirvo Destroying Window.\n"), std::string::npos) << text;
     EXPECT_NE(result.errors.find("mirvo: log written to " + log.string()), std::string::npos) << result.errors;
 }
 
@@ -148,11 +148,38 @@ TEST_F(Executable, AnOlderProgramBindsThroughItsOwnRecord) {
     EXPECT_NE(text.find("] old-style program bound, frame time 8\n"), std::string::npos) << text;
 }
 
-TEST_F(Executable, AFileThatIsNotALibraryIsReportedMissing) {
-    std::ofstream(root_ / "game" / "prog.so") << "this is not a shared object";
-    RunResult result = run();
-    EXPECT_EQ(result.exit_code, 1) << result.errors;
-    EXPECT_NE(result.errors.find("Could not locate Program library file."), std::string::npos) << result.errors;
+// A prog.so that is there but is no library for this engine: what is wrong with the
+// file and what to build, not "could not locate".
+TEST_F(Executable, AProgramLibraryThatIsThereButWrongSaysWhatIsWrong) {
+    const std::string library = (root_ / "game" / "prog.so").string();
+    struct Case {
+        const char* name;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"text", "mirvo: cannot load the program library " + library + ": not an ELF file"},
+        {"32-bit", "mirvo: " + library + " is 32-bit but this engine is 64-bit: build it for the engine's "
+                   "architecture (without -m32)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(library);
+        if (std::string(c.name) == "text") {
+            std::ofstream(library) << "this is not a shared object";
+        } else {
+            // A 64-bit library marked as 32-bit in its identification bytes.
+            install_program(PROG_FRAMES);
+            std::fstream file(library, std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(4);
+            file.put(1);  // ELFCLASS32
+        }
+        RunResult result = run();
+        EXPECT_EQ(result.exit_code, 1) << result.errors;
+        EXPECT_NE(result.errors.find("Program library file bad: Program couldn't be loaded."), std::string::npos)
+            << result.errors;
+        EXPECT_NE(result.errors.find(c.said), std::string::npos) << result.errors;
+        EXPECT_EQ(result.errors.find("Could not locate"), std::string::npos) << result.errors;
+    }
 }
 
 TEST_F(Executable, AThreadThatOutlivesTheShutdownWaitDoesNotCrashTheEnd) {
@@ -190,8 +217,11 @@ TEST_F(Executable, LoadErrorsCarryTheLoadersOwnText) {
     install_program(PROG_UNRESOLVED);
     RunResult result = run();
     EXPECT_EQ(result.exit_code, 1) << result.errors;
-    EXPECT_NE(result.errors.find("Could not locate Program library file."), std::string::npos) << result.errors;
-    EXPECT_NE(result.errors.find("e2e_fixture_nowhere_defined"), std::string::npos) << result.errors;
+    EXPECT_NE(result.errors.find("Program library file bad: Program couldn't be loaded."), std::string::npos)
+        << result.errors;
+    EXPECT_NE(result.errors.find("prog.so needs the symbol e2e_fixture_nowhere_defined"), std::string::npos)
+        << result.errors;
+    EXPECT_NE(result.errors.find("link the library that defines it"), std::string::npos) << result.errors;
 }
 
 TEST_F(Executable, WithoutARendererNameLinuxUsesItsOwn) {

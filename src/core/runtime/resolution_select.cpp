@@ -67,12 +67,10 @@ void explain_no_resolution(const std::vector<ResolutionEntry>& entries, bool win
     }
     bool only_native = true;
     for (const ResolutionEntry& entry : entries) only_native = only_native && entry.native;
+    // The screen's own size unknown: the program keeps the size it asked for.
+    if (only_native) return;
     std::string text;
-    if (only_native) {
-        text = "resolutions=\"" + list + "\" of the variant asks for the screen's own size, which is not "
-               "known here, and the program sets no reference_width and reference_height to use instead: "
-               "set them, or list sizes as WxH (for example \"640x480\").";
-    } else if (!unreadable.empty()) {
+    if (!unreadable.empty()) {
         text = "resolutions=\"" + list + "\" of the variant: " + unreadable +
                " is not a size: write each size as WxH with a small x (for example \"640x480\"), sizes "
                "separated by commas, or \"*\" for the screen's own size.";

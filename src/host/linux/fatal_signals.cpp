@@ -142,6 +142,20 @@ void add_place(Line& line, uint64_t address) {
     }
 }
 
+// The return address on top of the stack: where a call through a bad function
+// pointer came from, when the program counter itself lies in no mapping.
+uint64_t return_address(void* context) {
+#if defined(__x86_64__)
+    const auto* stack =
+        reinterpret_cast<const uint64_t*>(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RSP]);
+    Place place{};
+    return stack != nullptr && place_of(reinterpret_cast<uintptr_t>(stack), place) ? *stack : 0;
+#else
+    (void)context;
+    return 0;
+#endif
+}
+
 uint64_t program_counter(void* context) {
 #if defined(__x86_64__)
     return static_cast<uint64_t>(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]);
@@ -172,12 +186,25 @@ void on_fatal_signal(int signal, siginfo_t* info, void* context) {
         line.add_hex(reinterpret_cast<uintptr_t>(info->si_addr));
     }
     const uint64_t pc = program_counter(context);
-    if (pc != 0) {
+    Place place{};
+    if (place_of(pc, place)) {
         line.add("; program counter ");
         add_place(line, pc);
-        Place place{};
-        const bool in_program = place_of(pc, place) && std::strcmp(place.library, "prog.so") == 0;
-        line.add(in_program ? ", inside the program library prog.so" : ", not inside prog.so");
+        line.add(std::strcmp(place.library, "prog.so") == 0 ? ", inside the program library prog.so"
+                                                            : ", not inside prog.so");
+    } else {
+        // A jump or call to an address where nothing is mapped (a null function
+        // pointer): the caller is the place to look.
+        line.add("; program counter ");
+        line.add_hex(pc);
+        line.add(" (no code there: a call through a bad function pointer?)");
+        const uint64_t caller = return_address(context);
+        if (caller != 0) {
+            line.add(", called from ");
+            add_place(line, caller);
+            const bool in_program = place_of(caller, place) && std::strcmp(place.library, "prog.so") == 0;
+            line.add(in_program ? ", inside the program library prog.so" : ", not inside prog.so");
+        }
     }
     void* frames[kMostFrames];
     const int count = backtrace(frames, kMostFrames);

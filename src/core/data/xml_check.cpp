@@ -1,6 +1,7 @@
 // The shape check: one pass over the text with a stack of open tags.
 #include "data/xml_check.h"
 
+#include <string>
 #include <vector>
 
 namespace mirvo::data {
@@ -117,6 +118,7 @@ class Scanner {
         advance();
         const std::string tag = name();
         if (tag.empty()) return XmlProblem{line, column, "'<' that starts no tag (write &lt; for '<')"};
+        std::vector<std::string> attributes;
         for (;;) {
             const bool blank = at_ < text_.size() && is_blank(text_[at_]);
             skip_blanks();
@@ -134,8 +136,14 @@ class Scanner {
             if (!blank)
                 return problem("a blank, '/>' or '>' must follow an attribute's value in <" + tag +
                                "> (is a quote missing?)");
+            const int attribute_line = line_, attribute_column = column_;
             const std::string attribute = name();
             if (attribute.empty()) return problem("a character that starts no attribute in <" + tag + ">");
+            for (const std::string& seen : attributes)
+                if (seen == attribute)
+                    return XmlProblem{attribute_line, attribute_column,
+                                      "duplicate attribute " + attribute + " in <" + tag + ">"};
+            attributes.push_back(attribute);
             skip_blanks();
             if (at_ >= text_.size() || text_[at_] != '=')
                 return problem("attribute " + attribute + " of <" + tag + "> has no '=' and value");

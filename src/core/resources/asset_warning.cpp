@@ -72,7 +72,9 @@ void warn_unloaded_asset(const char* kind, const char* name, const std::vector<s
         if (relative) line += " along the search paths " + search_path_list();
         line += ". Check the name's spelling and folder.";
     } else {
-        const std::string host = fs::host_path(found);
+        // The file on disk, for a relative name the first search path that holds it.
+        const char* located = prefixed(found) ? found.c_str() : fs::locate_in_search_paths(found.c_str(), true);
+        const std::string host = located != nullptr ? fs::host_path(located) : std::string();
         line += found + (host.empty() || host == found ? "" : " (" + host + ")") + " is " + unreadable +
                 " (tried " + listed(tried) + ").";
     }

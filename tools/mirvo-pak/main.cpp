@@ -8,23 +8,27 @@
 
 namespace {
 
-void usage() {
+void usage(std::FILE* out) {
     std::fputs(
         "usage: mirvo-pak create OUT.pak FOLDER   pack every file below FOLDER\n"
         "       mirvo-pak list PAK                name, offset and size of each entry\n"
         "       mirvo-pak extract PAK FOLDER      write the entries into a new or empty FOLDER\n"
         "       mirvo-pak verify PAK              check header, directory and entries\n",
-        stderr);
+        out);
 }
 
 int run(int argc, char** argv) {
     using namespace mirvo::pak_tool;
     const char* command = argc > 1 ? argv[1] : "";
+    if (argc == 2 && (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0)) {
+        usage(stdout);
+        return 0;
+    }
     if (std::strcmp(command, "create") == 0 && argc == 4) return create_package(argv[2], argv[3]);
     if (std::strcmp(command, "list") == 0 && argc == 3) return list_package(argv[2]);
     if (std::strcmp(command, "extract") == 0 && argc == 4) return extract_package(argv[2], argv[3]);
     if (std::strcmp(command, "verify") == 0 && argc == 3) return verify_package(argv[2]);
-    usage();
+    usage(stderr);
     return 2;
 }
 

@@ -150,6 +150,10 @@ TEST_F(Executable, EveryFailedStartSaysWhatToFixAndEndsNonZero) {
         {"sizes written with a star", PROG_FRAMES,
          variant_xml("renderer_implementation=\"ri_soft\" resolutions=\"640*480\""), 0,
          {"mirvo: resolutions=\"640*480\" of the variant: \"640*480\" is not a size: write each size as WxH"}},
+        {"a size the screen cannot hold", PROG_FRAMES,
+         variant_xml("renderer_implementation=\"ri_soft\" resolutions=\"20000x20000\""), 1,
+         {"mirvo: the main window (20000x20000, windowed) cannot be created; the desktop is ",
+          "resolutions=\"20000x20000\" of the variant", "Core initialization failed."}},
         {"renderer missing", PROG_FRAMES, variant_xml("renderer_implementation=\"ri_none\""), 1,
          {"Core initialization failed."}},
         // Last: the game's core/ folder goes.

@@ -31,6 +31,18 @@ bool initialise() {
 
     if (!platform::create_main_window()) {
         Popup(MV_LEVEL_ERROR, "Unable to create window. Please try rebooting your system.");
+        // Said in every mode, with what was asked for: a size from the configuration
+        // that the screen cannot hold is the usual cause.
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      "the main window (%dx%d, %s) cannot be created; the desktop is %dx%d. The size comes "
+                      "from resolutions=\"%s\" of the variant (or the program's width and height): use one "
+                      "that fits the screen, or \"*\" for the screen's own size.",
+                      state.requested_parameters.width, state.requested_parameters.height,
+                      state.requested_parameters.windowed ? "windowed" : "fullscreen", state.desktop.screen_width,
+                      state.desktop.screen_height,
+                      state.boot.has_resolution_list ? state.boot.resolution_list.c_str() : "");
+        report_start_problem(MV_LEVEL_ERROR, text);
         return false;
     }
 

@@ -74,13 +74,14 @@ void check_markup(const char* text, int32_t length) {
             continue;
         }
         const TagSpan tag = read_tag(bytes, i, length);
-        const std::string content(text + tag.first, static_cast<size_t>(tag.last - tag.first));
+        // Texts drawn every frame: the tag's text is copied only for a fault.
+        const auto content = [&] { return std::string(text + tag.first, static_cast<size_t>(tag.last - tag.first)); };
         if (tag.next == tag.last) {
             say(text, length, i,
-                "the tag \"|" + content + "\" has no closing '|', so the rest of its line is read as the tag");
+                "the tag \"|" + content() + "\" has no closing '|', so the rest of its line is read as the tag");
         } else if (tag.kind == TagKind::kColour && !is_colour(bytes, tag.first, tag.last)) {
             say(text, length, i,
-                "the colour tag \"|" + content +
+                "the colour tag \"|" + content() +
                     "|\" is not six or eight hexadecimal digits (RRGGBB or RRGGBBAA); other characters read as 0");
         }
         i = tag.next - 1;

@@ -6,11 +6,13 @@
 #include "command_line.h"
 #include "fs/roots.h"
 #include "host/linux/linux_host.h"
+#include "host/linux/fatal_signals.h"
 #include "host/linux/signals.h"
 #include "runtime/lifecycle.h"
 #include "runtime/log.h"
 
 int main(int argc, char** argv) {
+    mirvo::host::install_fatal_signal_handlers();
     mirvo::host::start_signal_handling([](int signal, const char* why) {
         char line[128];
         std::snprintf(line, sizeof line, "Signal %d %s: ending at once.", signal, why);

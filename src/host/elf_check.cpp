@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace mirvo::host {
@@ -20,6 +21,20 @@ constexpr unsigned char kClass = ELFCLASS64;
 using ElfHeader = Elf32_Ehdr;
 using ProgramHeader = Elf32_Phdr;
 constexpr unsigned char kClass = ELFCLASS32;
+#endif
+
+#if defined(__x86_64__)
+constexpr unsigned kMachine = EM_X86_64;
+#elif defined(__i386__)
+constexpr unsigned kMachine = EM_386;
+#elif defined(__aarch64__)
+constexpr unsigned kMachine = EM_AARCH64;
+#elif defined(__arm__)
+constexpr unsigned kMachine = EM_ARM;
+#elif defined(__riscv)
+constexpr unsigned kMachine = EM_RISCV;
+#else
+#error "unknown processor: add its ELF machine"
 #endif
 
 struct File {
@@ -52,11 +67,23 @@ bool is_complete_shared_object(const std::string& path, std::string& error) {
 
     ElfHeader header{};
     if (!file.read_at(0, &header, sizeof header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) {
-        error = path + ": not an ELF file";
+        error = path + ": not an ELF file (a Windows DLL or a text file?)";
         return false;
     }
-    if (header.e_ident[EI_CLASS] != kClass || header.e_type != ET_DYN) {
-        error = path + ": not a shared object for this process";
+    if (header.e_ident[EI_CLASS] != kClass) {
+        error = path + (header.e_ident[EI_CLASS] == ELFCLASS32 ? " is 32-bit" : " is 64-bit") +
+                " but this engine is " + (kClass == ELFCLASS32 ? "32-bit" : "64-bit") +
+                ": build it for the engine's architecture" +
+                (header.e_ident[EI_CLASS] == ELFCLASS32 ? " (without -m32)" : "");
+        return false;
+    }
+    if (header.e_machine != kMachine) {
+        error = path + " is built for another processor (ELF machine " + std::to_string(header.e_machine) +
+                ", this engine's is " + std::to_string(kMachine) + "): build it for the engine's architecture";
+        return false;
+    }
+    if (header.e_type != ET_DYN) {
+        error = path + ": not a shared object (build it with -shared)";
         return false;
     }
     if (header.e_phentsize != sizeof(ProgramHeader) || header.e_phnum == 0 ||

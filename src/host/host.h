@@ -242,6 +242,9 @@ public:
     virtual void sleep_ms(uint32_t ms) = 0;
     // Raises the system timer resolution to 1 ms; never lowered again.
     virtual void raise_timer_resolution() {}
+    // The run's log file (a host path): where a crash report goes besides standard
+    // error. Empty: none.
+    virtual void note_log_file(const std::string& /*path*/) {}
 
     // Wall-clock time in seconds since 1970-01-01 00:00 UTC.
     virtual int64_t epoch_seconds();

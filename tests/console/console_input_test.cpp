@@ -240,6 +240,34 @@ TEST(ConsoleInput, WithTabAsToggleKeyTabTogglesAndNeverCompletes) {
     EXPECT_EQ(run.chars_received(), "") << "the toggle character is kept from the program";
 }
 
+// A pad button as the toggle: its press toggles (read from the pad's input state),
+// and the character whose code is the button code's low byte ('4' for 820) goes on
+// to the program.
+TEST(ConsoleInput, APadButtonAsToggleKeyTogglesAndLeavesItsDigitToTheProgram) {
+    ConsoleRun run("console_toggle_key=\"GAMEPAD_0_BUTTON_START\"");
+    constexpr int32_t kStart = 820;
+    std::vector<bool> shown;
+    run.steps({
+        [&] { run.type("4"); },
+        [&] {
+            shown.push_back(run.console().shown);
+            run.harness.mv()->SetInputState(kStart, 3);  // as the pad back end writes a press
+        },
+        [&] {
+            shown.push_back(run.console().shown);
+            run.harness.mv()->SetInputState(kStart, 2);  // held: no second toggle
+        },
+        [&] {
+            shown.push_back(run.console().shown);
+            run.harness.mv()->SetInputState(kStart, 0);
+        },
+        [&] { run.harness.mv()->SetInputState(kStart, 3); },
+        [&] { shown.push_back(run.console().shown); },
+    });
+    EXPECT_EQ(shown, (std::vector<bool>{false, true, true, false}));
+    EXPECT_EQ(run.chars_received(), "4");
+}
+
 TEST(ConsoleInput, ControlVPastesOncePerHoldOfControlAndControlCCopiesTheLog) {
     ConsoleRun run;
     std::string line;

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -40,12 +41,14 @@ protected:
 
     void install_program(const char* library) { fs::copy_file(library, root_ / "game" / "prog.so"); }
 
+    // `environment`: more "NAME=value" words for the run's environment.
     RunResult run(const std::string& arguments = "", const std::string& environment = "") {
         fs::path data = root_ / "data";
         fs::path errors = root_ / "stderr.txt";
-        std::string command = "cd '" + (root_ / "game").string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
-                              "-u SDL_VIDEODRIVER " + environment + " HOME='" + root_.string() + "' XDG_DATA_HOME='" +
-                              data.string() + "' MIRVO_NONINTERACTIVE=1 LSAN_OPTIONS=suppressions=" MIRVO_LSAN_SUPPRESSIONS " ./mirvo " + arguments +
+        // A crash a test provokes leaves no core file behind.
+        std::string command = "ulimit -c 0; cd '" + (root_ / "game").string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY " +
+                              "-u SDL_VIDEODRIVER  HOME='" + root_.string() + "' XDG_DATA_HOME='" +
+                              data.string() + "' MIRVO_NONINTERACTIVE=1 LSAN_OPTIONS=suppressions=" MIRVO_LSAN_SUPPRESSIONS " " + environment + " ./mirvo " + arguments +
                               " > /dev/null 2> '" + errors.string() + "'";
         int status = std::system(command.c_str());
         int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
@@ -62,12 +65,12 @@ TEST_F(Executable, RunsFramesAndWritesItsLog) {
     fs::path log = result.data / "Mirvo_Tests" / "E2E_Frames" / "logs" / "mirvo-0001.log";
     ASSERT_TRUE(fs::exists(log)) << result.errors;
     std::string text = read_file(log);
-    EXPECT_EQ(text.rfind("Zelvik MV (API 1226 + core 2301)\n--------------------------------\n", 0), 0u);
+    EXPECT_EQ(text.rfind("Mirvo (API 1226 + core 2301)\n--------------------------------\n", 0), 0u);
     EXPECT_NE(text.find("] [Worker]> worker says hi\n"), std::string::npos) << text;
     EXPECT_NE(text.find("] fixture exit after 5 frames\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("] Unloading ProgImp Library.\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("] SYSTEM: Unloading ProgImp Library.\n"), std::string::npos) << text;
     EXPECT_NE(text.find("] = Mirvo Created Window (320x240).\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("] Mirvo Destroying Window.\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("] SYSTEM: Mirvo Destroying Window.\n"), std::string::npos) << text;
     EXPECT_NE(result.errors.find("mirvo: log written to " + log.string()), std::string::npos) << result.errors;
 }
 
@@ -88,7 +91,14 @@ struct FailedStart {
     std::string prog_xml; // empty: the fixture's
     int exit_code;
     std::vector<std::string> said;  // in this order on standard error
+    std::vector<std::string> never_said = {};
+    std::string environment = {};
 };
+
+std::string variant_xml(const std::string& variant_keys) {
+    return "<?xml version=\"1.0\"?>\n<prog>\n<array id=\"VARIANTS\">\n  <node id=\"LINUX\" " + variant_keys +
+           " />\n</array>\n</prog>\n";
+}
 
 TEST_F(Executable, EveryFailedStartSaysWhatToFixAndEndsNonZero) {
     const std::string game = (root_ / "game").string();
@@ -117,10 +127,39 @@ TEST_F(Executable, EveryFailedStartSaysWhatToFixAndEndsNonZero) {
          {"mirvo: prog.xml has no build variant 'LINUX/LARGE' or 'LINUX' (array VARIANTS): the game "
           "cannot start. " + game + "/prog.xml holds the variant ids \"linux\", \"WINDOWS\"; ids are "
           "case-sensitive"}},
-        {"renderer missing", PROG_FRAMES,
-         "<?xml version=\"1.0\"?>\n<prog>\n<array id=\"VARIANTS\">\n"
-         "  <node id=\"LINUX\" renderer_implementation=\"ri_none\"/>\n</array>\n</prog>\n",
-         1, {"Core initialization failed."}},
+        // Every place tried, once, with the fix; no code of another system, no
+        // advice about display drivers.
+        {"renderer misspelled", PROG_FRAMES, variant_xml("renderer_implementation=\"ri_sfot\""), 1,
+         {"mirvo: the renderer library 'ri_sfot.dll' (renderer_implementation in prog.xml) is not there: "
+          "tried " + game + "/core/ri_sfot.so, " + game + "/ri_sfot.so: No such file.",
+          "(it holds ri_soft.so).", "the renderer library 'ri_sfot.dll' could not be loaded",
+          "Core initialization failed."},
+         {"error code", "display adapter"}},
+        {"a quote left open in prog.xml", PROG_FRAMES,
+         "<?xml version=\"1.0\"?>\n<prog>\n<array id=\"PARAMETERS\">\n"
+         "  <node id=\"DEVELOPER\" developer_mode=\"1 console=\"1\" />\n</array>\n<array id=\"VARIANTS\">\n"
+         "  <node id=\"LINUX\" renderer_implementation=\"ri_soft\" />\n</array>\n</prog>\n",
+         255,
+         {"mirvo: " + game + "/prog.xml:4:51: a blank, '/>' or '>' must follow an attribute's value in <node> "
+          "(is a quote missing?)",
+          "mirvo: prog.xml has no build variant", "fix that fault first."},
+         {"add <node id="}},
+        {"init returns false", PROG_MISTAKES, "", 1,
+         {"mirvo: the program's init returned false (program 'E2E Mistakes'): the game did not start."},
+         {}, "MIRVO_E2E_MISTAKE=init-false"},
+        {"sizes written with a star", PROG_FRAMES,
+         variant_xml("renderer_implementation=\"ri_soft\" resolutions=\"640*480\""), 0,
+         {"mirvo: resolutions=\"640*480\" of the variant: \"640*480\" is not a size: write each size as WxH"}},
+        {"a size the screen cannot hold", PROG_FRAMES,
+         variant_xml("renderer_implementation=\"ri_soft\" resolutions=\"20000x20000\""), 1,
+         {"mirvo: the main window (20000x20000, windowed) cannot be created; the desktop is ",
+          "resolutions=\"20000x20000\" of the variant", "Core initialization failed."}},
+        {"renderer missing", PROG_FRAMES, variant_xml("renderer_implementation=\"ri_none\""), 1,
+         {"Core initialization failed."}},
+        // Last: the game's core/ folder goes.
+        {"no core folder", PROG_FRAMES, "", 1,
+         {"mirvo: the renderer library 'ri_soft.dll' (renderer_implementation in prog.xml) is not there",
+          "(the game has no core/ folder, or it holds no libraries).", "Core initialization failed."}},
     };
     for (const FailedStart& c : cases) {
         SCOPED_TRACE(c.name);
@@ -129,7 +168,8 @@ TEST_F(Executable, EveryFailedStartSaysWhatToFixAndEndsNonZero) {
         fs::remove(root_ / "game" / "prog.xml");
         if (c.prog_xml.empty()) fs::copy_file(PROG_XML, root_ / "game" / "prog.xml");
         else std::ofstream(root_ / "game" / "prog.xml") << c.prog_xml;
-        RunResult result = run();
+        if (std::string(c.name) == "no core folder") fs::remove_all(root_ / "game" / "core");
+        RunResult result = run(c.prog_xml.empty() ? "" : "2", c.environment);
         EXPECT_EQ(result.exit_code, c.exit_code) << result.errors;
         size_t at = 0;
         for (const std::string& text : c.said) {
@@ -137,6 +177,16 @@ TEST_F(Executable, EveryFailedStartSaysWhatToFixAndEndsNonZero) {
             EXPECT_NE(at, std::string::npos) << text << "\n---\n" << result.errors;
             if (at == std::string::npos) break;
         }
+        // Our own lines are said once, however often the start-up tries.
+        for (const std::string& text : c.said) {
+            if (text.rfind("mirvo: ", 0) != 0) continue;
+            const size_t first = result.errors.find(text);
+            if (first != std::string::npos) {
+                EXPECT_EQ(result.errors.find(text, first + 1), std::string::npos) << "twice: " << text;
+            }
+        }
+        for (const std::string& text : c.never_said)
+            EXPECT_EQ(result.errors.find(text), std::string::npos) << text << "\n---\n" << result.errors;
     }
 }
 
@@ -148,11 +198,38 @@ TEST_F(Executable, AnOlderProgramBindsThroughItsOwnRecord) {
     EXPECT_NE(text.find("] old-style program bound, frame time 8\n"), std::string::npos) << text;
 }
 
-TEST_F(Executable, AFileThatIsNotALibraryIsReportedMissing) {
-    std::ofstream(root_ / "game" / "prog.so") << "this is not a shared object";
-    RunResult result = run();
-    EXPECT_EQ(result.exit_code, 1) << result.errors;
-    EXPECT_NE(result.errors.find("Could not locate Program library file."), std::string::npos) << result.errors;
+// A prog.so that is there but is no library for this engine: what is wrong with the
+// file and what to build, not "could not locate".
+TEST_F(Executable, AProgramLibraryThatIsThereButWrongSaysWhatIsWrong) {
+    const std::string library = (root_ / "game" / "prog.so").string();
+    struct Case {
+        const char* name;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"text", "mirvo: cannot load the program library " + library + ": not an ELF file"},
+        {"32-bit", "mirvo: " + library + " is 32-bit but this engine is 64-bit: build it for the engine's "
+                   "architecture (without -m32)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(library);
+        if (std::string(c.name) == "text") {
+            std::ofstream(library) << "this is not a shared object";
+        } else {
+            // A 64-bit library marked as 32-bit in its identification bytes.
+            install_program(PROG_FRAMES);
+            std::fstream file(library, std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(4);
+            file.put(1);  // ELFCLASS32
+        }
+        RunResult result = run();
+        EXPECT_EQ(result.exit_code, 1) << result.errors;
+        EXPECT_NE(result.errors.find("Program library file bad: Program couldn't be loaded."), std::string::npos)
+            << result.errors;
+        EXPECT_NE(result.errors.find(c.said), std::string::npos) << result.errors;
+        EXPECT_EQ(result.errors.find("Could not locate"), std::string::npos) << result.errors;
+    }
 }
 
 TEST_F(Executable, ThreadsThatOutliveTheShutdownWaitDoNotCrashTheEnd) {
@@ -206,8 +283,11 @@ TEST_F(Executable, LoadErrorsCarryTheLoadersOwnText) {
     install_program(PROG_UNRESOLVED);
     RunResult result = run();
     EXPECT_EQ(result.exit_code, 1) << result.errors;
-    EXPECT_NE(result.errors.find("Could not locate Program library file."), std::string::npos) << result.errors;
-    EXPECT_NE(result.errors.find("e2e_fixture_nowhere_defined"), std::string::npos) << result.errors;
+    EXPECT_NE(result.errors.find("Program library file bad: Program couldn't be loaded."), std::string::npos)
+        << result.errors;
+    EXPECT_NE(result.errors.find("prog.so needs the symbol e2e_fixture_nowhere_defined"), std::string::npos)
+        << result.errors;
+    EXPECT_NE(result.errors.find("link the library that defines it"), std::string::npos) << result.errors;
 }
 
 TEST_F(Executable, WithoutARendererNameLinuxUsesItsOwn) {
@@ -315,6 +395,80 @@ TEST_F(Executable, TheCommandLineChoosesTheGameFolder) {
             EXPECT_FALSE(fs::exists(data)) << c.what << ": no game ran";
         } else {
             EXPECT_NE(read_file(data / c.log).find(c.logged), std::string::npos) << c.what << "\n" << said;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+size_t count_of(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// A misspelled image, a missing sound and font, a sound file that is text and a
+// broken colour tag, in developer mode: each is one line naming the file, in the log
+// and on standard error; the game runs on.
+TEST_F(Executable, MissingAssetsAndBrokenMarkupAreSaid) {
+    install_program(PROG_MISTAKES);
+    std::string xml = read_file(PROG_XML);
+    xml.replace(xml.find("developer_mode=\"0\""), 18, "developer_mode=\"1\"");
+    std::ofstream(root_ / "game" / "prog.xml", std::ios::trunc) << xml;
+    fs::create_directories(root_ / "game" / "sounds");
+    std::ofstream(root_ / "game" / "sounds" / "text.wav") << "not a sound\n";
+    RunResult result = run("", "MIRVO_E2E_MISTAKE=assets");
+    EXPECT_EQ(result.exit_code, 0) << result.errors;
+    const std::string log =
+        read_file(result.data / "Mirvo_Tests" / "E2E_Mistakes" / "logs" / "mirvo-0001.log");
+    const std::string game = (root_ / "game").string();
+    const std::vector<std::string> lines = {
+        "Bitmap 'data/gme' cannot be loaded: no such file; tried data/gme.png, data/gme.jpg, data/gme.tga, "
+        "data/gme.bms along the search paths user:// (",
+        "Sound 'sounds/click' cannot be loaded: no such file; tried sounds/click.wav, sounds/click.ogg, "
+        "sounds/click.mp3 along the search paths",
+        "Sound 'sounds/text' cannot be loaded: sounds/text.wav (" + game +
+            "/sounds/text.wav) is not a sound file it can read",
+        "Font 'fonts/missing.mft' cannot be loaded: no such file; tried fonts/missing.mft, fonts/missing.mft.xml",
+    };
+    for (const std::string& line : lines) {
+        EXPECT_EQ(count_of(log, "] WARNING: " + line.substr(0, 40)), 1u) << line << "\n" << log;
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+        EXPECT_NE(result.errors.find("mirvo: " + line.substr(0, 40)), std::string::npos) << result.errors;
+    }
+    EXPECT_NE(log.find("res:// (" + game + "/)"), std::string::npos) << log;
+    // Drawn every frame, said once.
+    EXPECT_EQ(count_of(log, "] WARNING: Text markup: the colour tag \"|gg0000|\""), 1u) << log;
+    EXPECT_NE(log.find("at column 1 of \"|gg0000|broken\""), std::string::npos) << log;
+    EXPECT_NE(log.find("] WARNING: [POPUP] Unable to load bitmap 'data/gme'."), std::string::npos) << log;
+}
+
+// A crash inside the program library, before the log opens and after: one line on
+// standard error (and in the log once it is open) naming the signal and prog.so; the
+// process still ends by the signal.
+TEST_F(Executable, ACrashInTheProgramSaysWhereBeforeTheProcessEnds) {
+    install_program(PROG_MISTAKES);
+    for (const char* mistake : {"bind-crash", "frame-crash"}) {
+        SCOPED_TRACE(mistake);
+        fs::remove_all(root_ / "data");
+        RunResult result = run("", std::string("MIRVO_E2E_MISTAKE=") + mistake);
+        EXPECT_EQ(result.exit_code, 128 + SIGSEGV) << result.errors;
+        const std::string line = "mirvo: crash: SIGSEGV (invalid memory access) at address 0x0; program counter ";
+        EXPECT_EQ(count_of(result.errors, line), 1u) << result.errors;
+        EXPECT_NE(result.errors.find("inside the program library prog.so; backtrace: "), std::string::npos)
+            << result.errors;
+        EXPECT_NE(result.errors.find(" prog.so+0x"), std::string::npos) << result.errors;
+        const fs::path log = result.data / "Mirvo_Tests" / "E2E_Mistakes" / "logs" / "mirvo-0001.log";
+        if (std::string(mistake) == "frame-crash") {
+            EXPECT_NE(result.errors.find("(no code there: a call through a bad function pointer?), called from "
+                                         "prog.so+0x"),
+                      std::string::npos)
+                << result.errors;
+            EXPECT_NE(read_file(log).find("] ERROR: crash: SIGSEGV"), std::string::npos) << read_file(log);
+        } else {
+            EXPECT_FALSE(fs::exists(log)) << "the crash came before the log";
         }
     }
 }

@@ -268,6 +268,29 @@ TEST(TextDraw, Utf8TextFindsGlyphsByIdAndReportsMissingOnes) {
     EXPECT_TRUE(run.popped("|scale=x| tag is deprecated. Remove all references to it."));
 }
 
+// Developer mode: each broken tag of a text is said once, with its column, however
+// often the text is drawn; well-formed tags and escaped bars say nothing.
+TEST(TextDraw, BrokenMarkupIsSaidOncePerTextAndFault) {
+    TextRun run;
+    run.text([&](MirvoInterface& mv) {
+        for (int frame = 0; frame < 2; ++frame) {
+            mv.DrawText(run.bytes.get(), 0, 0, "|gg0000|red");
+            mv.DrawText(run.bytes.get(), 0, 0, "ab |ff0000 cd\nnext");
+            mv.DrawText(run.bytes.get(), 0, 0, "|ff0000|ok|#00ff0080| a||b |scale=2|x");
+        }
+    });
+    std::vector<std::string> said;
+    for (const std::string& text : run.harness.log_texts())
+        if (text.rfind("Text markup: ", 0) == 0) said.push_back(text);
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        "Text markup: the colour tag \"|gg0000|\" is not six or eight hexadecimal digits "
+                        "(RRGGBB or RRGGBBAA); other characters read as 0 at column 1 of \"|gg0000|red\"; "
+                        "the text is drawn as it reads.",
+                        "Text markup: the tag \"|ff0000 cd\" has no closing '|', so the rest of its line is "
+                        "read as the tag at column 4 of \"ab |ff0000 cd\\nnext\"; the text is drawn as it reads.",
+                    }));
+}
+
 TEST(TextDraw, AScaleTagScalesTheRestOfASingleByteText) {
     TextRun run;
     run.text([&](MirvoInterface& mv) {

@@ -1,6 +1,7 @@
 // Text layout and measuring with hand-made fonts of known advances and kerning:
 // line breaking tables for single-byte and UTF-8 fonts, markup taking its room,
 // measured sizes, UTF-8 decoding and bad input.
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -296,6 +297,15 @@ TEST(TextMarkup, ImageTagsReadTheirAttributesInsideTheTag) {
     EXPECT_FALSE(tag.named);
     tag = image("|i scale=x|");
     EXPECT_EQ(tag.scale, 0.0f) << "a value that is no number reads as 0";
+}
+
+TEST(TextMarkup, NumbersTooSmallReadAsZeroAndTooLargeAsInfinity) {
+    EXPECT_EQ(font::markup_float("1e-50"), 0.0f);
+    EXPECT_EQ(font::markup_float("1e-400"), 0.0f);
+    EXPECT_EQ(font::markup_float("-1e-50"), 0.0f);
+    EXPECT_EQ(font::markup_float("1e50"), HUGE_VALF);
+    EXPECT_EQ(font::markup_float("-1e400"), -HUGE_VALF);
+    EXPECT_EQ(font::markup_float(" 2.5x"), 2.5f);
 }
 
 }  // namespace

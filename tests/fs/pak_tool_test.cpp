@@ -234,6 +234,9 @@ TEST_F(PakTool, VerifyReportsDamage) {
     ToolRun usage = run("frobnicate");
     EXPECT_EQ(usage.code, 2);
     EXPECT_NE(usage.errors.find("usage: mirvo-pak"), std::string::npos);
+    ToolRun help = run("--help");
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("usage: mirvo-pak"), std::string::npos);
 }
 
 }  // namespace

@@ -150,6 +150,39 @@ TEST_F(WindowProcedure, KeysWriteStatesThatReadNewOnceAndSendEvents) {
     EXPECT_EQ(events[0].arg.i, 'W');
 }
 
+// A key or button pressed and let go between two frames: the poll that follows
+// still sees the press once; a key held across frames is unchanged.
+TEST_F(WindowProcedure, TapsShorterThanAFrameReadThreeOnce) {
+    std::vector<int32_t> reads;
+    run([&](int frame) {
+        MirvoInterface* mv = harness.mv();
+        switch (frame) {
+            case 0:
+                harness.host.push_message(make_message(MessageKind::KeyDown, 27));
+                harness.host.push_message(make_message(MessageKind::KeyUp, 27));
+                harness.host.push_message(make_message(MessageKind::ButtonDown, 10, 10, 0));
+                harness.host.push_message(make_message(MessageKind::ButtonUp, 10, 10, 0));
+                return true;
+            case 1:
+                reads.push_back(mv->GetInputState(27));
+                reads.push_back(mv->GetInputState(27));
+                reads.push_back(mv->GetInputState(MV_MOUSE_BUTTON_LEFT));
+                reads.push_back(mv->GetInputState(MV_MOUSE_BUTTON_LEFT));
+                // Read, then let go: nothing more to report.
+                harness.host.push_message(make_message(MessageKind::KeyDown, 'Q'));
+                return true;
+            case 2:
+                reads.push_back(mv->GetInputState('Q'));
+                harness.host.push_message(make_message(MessageKind::KeyUp, 'Q'));
+                return true;
+            default:
+                reads.push_back(mv->GetInputState('Q'));
+                return false;
+        }
+    });
+    EXPECT_EQ(reads, (std::vector<int32_t>{3, 0, 3, 0, 3, 0}));
+}
+
 TEST(WindowProcedureResults, MessageResultsAndEvents) {
     struct Case {
         const char* name;

@@ -152,11 +152,13 @@ Image SceneRun::run_program(const stdfs::path& library, const std::string& comma
     // with the exports given here, taken from the library loaded from its own copy.
     const stdfs::path copy = harness.folder / "res" / "prog.so";
     stdfs::copy_file(library, copy, stdfs::copy_options::overwrite_existing);
-    // The game's own files (its pictures) beside it.
-    const stdfs::path data = library.parent_path() / "data";
-    if (stdfs::exists(data))
-        stdfs::copy(data, harness.folder / "res" / "data",
-                    stdfs::copy_options::recursive | stdfs::copy_options::overwrite_existing);
+    // The game's own files (its pictures and sounds) beside it.
+    for (const char* folder : {"data", "sounds"}) {
+        const stdfs::path files = library.parent_path() / folder;
+        if (stdfs::exists(files))
+            stdfs::copy(files, harness.folder / "res" / folder,
+                        stdfs::copy_options::recursive | stdfs::copy_options::overwrite_existing);
+    }
     void* handle = ::dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         ADD_FAILURE() << "cannot load " << library << ": " << ::dlerror();

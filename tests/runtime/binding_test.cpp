@@ -85,8 +85,8 @@ TEST(Binding, FailuresShowTheirMessageAndEndWithTheirCode) {
         {"old interface", {{"MV_GetProgramInterface", reinterpret_cast<void*>(&old_version_program)}},
          true, 1,
          "Program library uses incompatible MIRVO interface (1225 instead of 1226). This program "
-         "cannot run.\n\nUpdate your headers in <this app>/src/include from MIRVO/src/include and "
-         "rebuild your binaries.", 1},
+         "cannot run.\n\nUpdate your headers: build the game against this engine's include/mirvo/ "
+         "(include/mirvo/types.h defines MV_API_VERSION 1226) and rebuild your binaries.", 1},
     };
     for (const FailureCase& c : cases) {
         CoreHarness harness;
@@ -166,7 +166,7 @@ TEST(Binding, DeveloperFolderNameIsCleanedLikeTheTitle) {
         {"../../etc", "______etc"},
         {"Acme/Games", "Acme_Games"},
         {"..", "__"},
-        {"", "Zelvik"},
+        {"", "Mirvo"},
         {"Mirvo Tests", "Mirvo_Tests"},
     };
     for (const FolderCase& c : cases)
@@ -193,7 +193,7 @@ TEST(Binding, MissingIdentityGivesDefaultFoldersAndFourWarningsInOrder) {
         record.title[0] = record.id[0] = record.version[0] = record.developer_name[0] = '\0';
     };
     ASSERT_EQ(harness.run(), 0);
-    EXPECT_TRUE(std::filesystem::exists(harness.folder / "data" / "Zelvik" / "unknown" / "logs"));
+    EXPECT_TRUE(std::filesystem::exists(harness.folder / "data" / "Mirvo" / "unknown" / "logs"));
     auto boxes = harness.host.boxes();
     ASSERT_EQ(boxes.size(), 4u);
     EXPECT_EQ(boxes[0].text, "Program doesn't have parm title set: set value prog->title");

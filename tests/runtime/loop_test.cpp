@@ -128,15 +128,19 @@ TEST(MainLoop, QuitFromUpdateEndsAfterThatFrameAndExitIsCalled) {
     EXPECT_TRUE(harness.exit_called);
 }
 
-TEST(MainLoop, FailedInitStillRunsFramesButNeverCallsExit) {
+// init returning false is a failed start: no frames, no exit, the shutdown
+// sequence, and 1.
+TEST(MainLoop, FailedInitEndsTheRunWithOneWithoutFramesOrExit) {
     CoreHarness harness;
     harness.boot.developer_mode = true;
     harness.frames = 3;
     harness.on_init = [] { return false; };
-    ASSERT_EQ(harness.run(), 0);
-    EXPECT_EQ(harness.frames_rendered, 3);
-    EXPECT_GE(harness.updates, 2);
+    ASSERT_EQ(harness.run(), 1);
+    EXPECT_EQ(harness.frames_rendered, 0);
+    EXPECT_EQ(harness.updates, 0);
     EXPECT_FALSE(harness.exit_called);
+    EXPECT_TRUE(harness.logged("MIRVO Shutdown."));
+    EXPECT_NE(harness.log_file_text().find("ERROR: the program's init returned false"), std::string::npos);
     ASSERT_FALSE(harness.host.boxes().empty());
     EXPECT_EQ(harness.host.boxes()[0].text, "Program initialization failed.");
 }

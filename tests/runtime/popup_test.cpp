@@ -13,18 +13,24 @@ namespace {
 using host::BoxAnswer;
 using host::BoxButtons;
 
-TEST(Popup, ShownOnlyInDeveloperMode) {
-    CoreHarness harness;
-    harness.frames = 1;
-    int32_t result = -1;
-    harness.on_init = [&] {
-        result = harness.mv()->Popup(MV_LEVEL_ERROR, "not for players");
-        return true;
-    };
-    ASSERT_EQ(harness.run(), 0);
-    EXPECT_EQ(result, 0);
-    EXPECT_TRUE(harness.host.boxes().empty());
-    EXPECT_FALSE(harness.logged("[POPUP] not for players"));
+// Raised in init, in either mode: the log has the text with its level; only
+// developer mode shows a box.
+TEST(Popup, ShownOnlyInDeveloperModeButAlwaysLogged) {
+    for (bool developer : {false, true}) {
+        CoreHarness harness;
+        harness.boot.developer_mode = developer;
+        harness.frames = 1;
+        int32_t result = -1;
+        harness.on_init = [&] {
+            result = harness.mv()->Popup(MV_LEVEL_ERROR, "not for players");
+            return true;
+        };
+        ASSERT_EQ(harness.run(), 0);
+        EXPECT_EQ(result, developer ? 4 : 0);
+        EXPECT_EQ(harness.host.boxes().size(), developer ? 1u : 0u);
+        EXPECT_NE(harness.log_file_text().find("] ERROR: [POPUP] not for players\n"), std::string::npos)
+            << "developer mode " << developer;
+    }
 }
 
 TEST(Popup, SameTextShowsOneBoxAndIsStillLogged) {
@@ -75,7 +81,8 @@ TEST(Popup, BoxTitleButtonsAndResultFollowTheLevel) {
     }
 }
 
-TEST(Popup, BeforeInitialisationTheTitleIsMirvoAndNothingIsLogged) {
+// Raised before the log opens: recorded once it does.
+TEST(Popup, BeforeInitialisationTheTitleIsMirvoAndTheTextIsLogged) {
     CoreHarness harness;
     harness.boot.developer_mode = true;
     harness.frames = 1;
@@ -84,7 +91,7 @@ TEST(Popup, BeforeInitialisationTheTitleIsMirvoAndNothingIsLogged) {
     ASSERT_EQ(harness.host.boxes().size(), 1u);
     EXPECT_EQ(harness.host.boxes()[0].title, "MIRVO Warning");
     EXPECT_EQ(harness.host.boxes()[0].text, "Program doesn't have parm id set: set value prog->id");
-    EXPECT_FALSE(harness.logged("[POPUP] Program doesn't have parm id set: set value prog->id"));
+    EXPECT_TRUE(harness.logged("[POPUP] Program doesn't have parm id set: set value prog->id"));
 }
 
 TEST(Popup, CancelEndsTheProcessWithMinusOne) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <memory>
@@ -187,10 +188,15 @@ std::vector<std::string> CoreHarness::log_texts() const {
     std::istringstream lines(log_file_text());
     std::string line;
     while (std::getline(lines, line)) {
-        // "NNNN: [hh:mm.ss] text" or "NNNN: [hh:mm.ss] [thread]> text"
+        // "NNNN: [hh:mm.ss] text" or "NNNN: [hh:mm.ss] [thread]> text", with a level
+        // mark ("WARNING: ") after the time on every line but an INFO one
         size_t time_end = line.find("] ");
         if (line.size() < 6 || line[4] != ':' || time_end == std::string::npos) continue;
         std::string text = line.substr(time_end + 2);
+        for (const char* mark : {"WARNING: ", "ERROR: ", "SYSTEM: "})
+            if (text.rfind(mark, 0) == 0) text = text.substr(std::strlen(mark));
+        if (text.rfind("LEVEL ", 0) == 0 && text.find(": ") != std::string::npos)
+            text = text.substr(text.find(": ") + 2);
         if (!text.empty() && text[0] == '[') {
             size_t name_end = text.find("]> ");
             if (name_end != std::string::npos) text = text.substr(name_end + 3);

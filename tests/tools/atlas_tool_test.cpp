@@ -163,6 +163,7 @@ TEST(AtlasTool, SaysWhatIsWrongAndWritesNothing) {
         std::string said;
     } cases[] = {
         {"", 2, "usage: mirvo-atlas"},
+        {"--help", 0, "usage: mirvo-atlas"},
         {"sequence " + folder.at("walk.png") + " " + folder.at("out.bms"), 2, "needs exactly one '*'"},
         {"sequence " + folder.at("none*.png") + " " + folder.at("out.bms"), 1,
          "Bitmap files '" + (folder.path / "none*.png").string() + "' not found."},

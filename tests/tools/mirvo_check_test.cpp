@@ -95,17 +95,39 @@ TEST(MirvoCheck, FindsEachMistakeOfABrokenGameFolder) {
          [](const fs::path& g) { fs::copy_file(fixture("old_version.so"), g / "prog.so",
                                                fs::copy_options::overwrite_existing); },
          1, {"reports interface version 1225, the engine needs 1226"}},
-        {"prog.xml missing", [](const fs::path& g) { fs::remove(g / "prog.xml"); }, 1,
-         {"prog.xml is missing"}},
+        // The engine reads on past these faults and starts with what it read.
+        {"prog.xml missing", [](const fs::path& g) { fs::remove(g / "prog.xml"); }, 0,
+         {"prog.xml is missing", "Cannot find prog.xml", "renderer \"ri_soft.dll\" (the engine's default",
+          "The game would start."}},
         {"prog.xml does not parse",
          [](const fs::path& g) {
              write_text(g / "prog.xml", "<?xml version=\"1.0\"?>\n<prog>\n  <array id=\"VARIANTS\">\n"
                                         "    <node id=\"LINUX\" a=\"1\" a=\"2\"/>\n</prog>\n");
          },
-         1, {"prog.xml:4:", "duplicate attribute"}},
+         0, {"warning  ", "prog.xml:4:28: duplicate attribute a in <node>",
+             "The game would start."}},
         {"developer.xml does not parse",
-         [](const fs::path& g) { write_text(g / "developer.xml", "<prog>\n<array>\n</prog>\n"); }, 1,
+         [](const fs::path& g) { write_text(g / "developer.xml", "<prog>\n<array>\n</prog>\n"); }, 0,
          {"developer.xml:3:", "mismatched tag"}},
+        {"a quote left open hides the variants",
+         [](const fs::path& g) {
+             write_text(g / "prog.xml", prog_xml(variant("LINUX", kSoftRenderer), "console=\"1 logging=\"1\""));
+         },
+         1, {"prog.xml:5:", "is a quote missing?", "no variant for this platform", "fix that fault first"}},
+        {"renderer named with its file name",
+         [](const fs::path& g) {
+             write_text(g / "prog.xml", prog_xml(variant("LINUX", "renderer_implementation=\"ri_soft.so\"")));
+         },
+         0, {"renderer \"ri_soft.so.dll\" loads from", "core/ri_soft.so"}},
+        {"console without its font",
+         [](const fs::path& g) {
+             write_text(g / "prog.xml", prog_xml(variant("LINUX", kSoftRenderer), "console=\"1\""));
+             fs::remove(g / "core" / "console.mft");
+         },
+         0, {"warning  console=\"1\" but", "core/console.mft is missing"}},
+        {"no mirvo executable in the folder",
+         [](const fs::path& g) { fs::remove(g / "mirvo"); }, 0,
+         {"no mirvo executable in", "The game would start."}},
         {"no variant for the platform",
          [](const fs::path& g) {
              write_text(g / "prog.xml", prog_xml(variant("linux", kSoftRenderer) +
@@ -158,10 +180,10 @@ TEST(MirvoCheck, FindsEachMistakeOfABrokenGameFolder) {
     fs::remove_all(root);
 }
 
-TEST(MirvoCheck, ACommandLineWithoutAFolderIsAUsageError) {
-    const std::string command = std::string(MIRVO_CHECK_TOOL) + " >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    EXPECT_EQ(WEXITSTATUS(status), 2);
+TEST(MirvoCheck, ACommandLineWithoutAFolderIsAUsageErrorAndHelpIsNot) {
+    const std::string tool = MIRVO_CHECK_TOOL;
+    EXPECT_EQ(WEXITSTATUS(std::system((tool + " >/dev/null 2>&1").c_str())), 2);
+    EXPECT_EQ(WEXITSTATUS(std::system((tool + " --help >/dev/null 2>&1").c_str())), 0);
 }
 
 }  // namespace

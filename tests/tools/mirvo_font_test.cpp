@@ -171,6 +171,9 @@ TEST_F(FontToolTest, BadInputGetsAReason) {
     write_file(folder / "noface.mft.xml",
                "<?xml version=\"1.0\"?>\n<root>\n<array id=\"settings\">\n"
                " <node id=\"INPUT\" ttf=\"missing.ttf\" size_px=\"12\"/>\n</array>\n</root>\n");
+    write_file(folder / "absolute.mft.xml",
+               "<?xml version=\"1.0\"?>\n<root>\n<array id=\"settings\">\n"
+               " <node id=\"INPUT\" ttf=\"/usr/share/fonts/some.ttf\" size_px=\"12\"/>\n</array>\n</root>\n");
     write_file(folder / "empty.mft.xml", "<?xml version=\"1.0\"?>\n<root/>\n");
     write_file(folder / "few.mft.xml",
                "<?xml version=\"1.0\"?>\n<root>\n<array id=\"settings\">\n <node id=\"INPUT\" "
@@ -192,6 +195,12 @@ TEST_F(FontToolTest, BadInputGetsAReason) {
          "arrays."},
         {"a missing outline font", "make " + path("noface.mft.xml"), 1,
          "Unable to find font source file missing.ttf"},
+        {"a missing outline font, in plain words", "make " + path("noface.mft.xml"), 1,
+         "warning: the TrueType file cannot be opened (error 1). Does the font file and path"},
+        {"an outline font named by an absolute path", "make " + path("absolute.mft.xml"), 1,
+         "the TrueType file '/usr/share/fonts/some.ttf' is named by an absolute path, and a font's files "
+         "are read only from inside the game folder"},
+        {"help", "--help", 0, "usage: mirvo-font make SOURCE.mft.xml"},
         {"a strip with fewer blocks than glyphs", "make " + path("few.mft.xml"), 1,
          "contains 1 glyphs LESS than the XML definition file!"},
         {"a file that is no font", "info " + path("broken.mft"), 1,
@@ -202,7 +211,9 @@ TEST_F(FontToolTest, BadInputGetsAReason) {
     for (const BadInput& c : cases) {
         const ToolRun run = run_tool(c.arguments, folder);
         EXPECT_EQ(run.exit_code, c.exit_code) << c.name << "\n" << run.err;
-        EXPECT_NE(run.err.find(c.said), std::string::npos) << c.name << "\n" << run.err;
+        EXPECT_NE((run.err + run.out).find(c.said), std::string::npos) << c.name << "\n" << run.err;
+        // The engine's own routine names are not the tool user's business.
+        EXPECT_EQ(run.err.find("MVI_"), std::string::npos) << c.name << "\n" << run.err;
     }
     EXPECT_FALSE(stdfs::exists(folder / "few.mft")) << "nothing is written for a font that failed";
     EXPECT_FALSE(stdfs::exists(folder / "noface.mft"));

@@ -1,11 +1,14 @@
 // Strict reading of the configuration files with expat, and the variant choice.
 #include "config_files.h"
 
-#include <expat.h>
-
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "data/data_messages.h"
+#include "data/dataman_loader.h"
+#include "data/xml_check.h"
+#include "host/host.h"
 
 namespace mirvo_check {
 
@@ -25,33 +28,6 @@ std::vector<std::string> ArrayFile::ids(const std::string& array) const {
     return result;
 }
 
-namespace {
-
-struct Reading {
-    ArrayFile file;
-    std::string array;  // the array being read; empty outside one
-};
-
-void XMLCALL start_element(void* data, const XML_Char* name, const XML_Char** attributes) {
-    auto& reading = *static_cast<Reading*>(data);
-    Node node;
-    for (int i = 0; attributes[i] != nullptr; i += 2) node.keys[attributes[i]] = attributes[i + 1];
-    const std::string* id = node.get("id");
-    if (std::strcmp(name, "array") == 0) {
-        reading.array = id != nullptr ? *id : "";
-        reading.file.arrays[reading.array];
-    } else if (std::strcmp(name, "node") == 0 && !reading.array.empty()) {
-        if (id != nullptr) node.id = *id;
-        reading.file.arrays[reading.array].push_back(std::move(node));
-    }
-}
-
-void XMLCALL end_element(void* data, const XML_Char* name) {
-    if (std::strcmp(name, "array") == 0) static_cast<Reading*>(data)->array.clear();
-}
-
-}  // namespace
-
 ParsedFile parse_array_file(const std::string& path) {
     ParsedFile result;
     std::ifstream in(path, std::ios::binary);
@@ -63,18 +39,34 @@ ParsedFile parse_array_file(const std::string& path) {
     bytes << in.rdbuf();
     const std::string text = bytes.str();
 
-    Reading reading;
-    XML_Parser parser = XML_ParserCreate(nullptr);
-    XML_SetUserData(parser, &reading);
-    XML_SetElementHandler(parser, start_element, end_element);
-    if (XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) == XML_STATUS_ERROR) {
-        result.error = ParseError{static_cast<int>(XML_GetCurrentLineNumber(parser)),
-                                  static_cast<int>(XML_GetCurrentColumnNumber(parser)) + 1,
-                                  XML_ErrorString(XML_GetErrorCode(parser))};
-    } else {
-        result.file = std::move(reading.file);
+    // Where the XML is not well-formed, said as the engine says it; then the file as
+    // the engine's own reader reads it, fault or not, so the verdict is the engine's.
+    if (auto problem = mirvo::data::find_xml_problem(text))
+        result.problem = ParseError{problem->line, problem->column, problem->message};
+    std::vector<std::string> messages;
+    mirvo::data::set_data_message_sink(
+        [&](const mirvo::data::DataMessage& message) { messages.push_back(message.text); });
+    const auto file = mirvo::data::load_dataman_buffer(path.c_str(), text.data(), text.size());
+    mirvo::data::set_data_message_sink({});
+    if (file == nullptr || !file->loaded) {
+        std::string why = "the engine cannot read it";
+        for (const std::string& message : messages) why += ": " + message;
+        result.error = ParseError{0, 0, why};
+        return result;
     }
-    XML_ParserFree(parser);
+    ArrayFile read;
+    for (const mirvo::data::DatamanArray& array : file->arrays) {
+        auto& nodes = read.arrays[array.id != nullptr ? array.id : ""];
+        for (const mirvo::data::DatamanNode& node : array.nodes) {
+            Node copy;
+            if (node.id != nullptr) copy.id = node.id;
+            for (const mirvo::data::DatamanParam& parameter : node.parameters)
+                if (parameter.name != nullptr && copy.keys.count(parameter.name) == 0)
+                    copy.keys[parameter.name] = parameter.value != nullptr ? parameter.value : "";
+            nodes.push_back(std::move(copy));
+        }
+    }
+    result.file = std::move(read);
     return result;
 }
 
@@ -99,6 +91,7 @@ bool boolean_of(const std::string& value) {
     return !value.empty() && (value[0] == '1' || value[0] == 't' || value[0] == 'T');
 }
 
+// The name the engine asks the host for: ".dll" added unless the value has it.
 std::string engine_library_name(const std::string& value) {
     if (value.find(".dll") != std::string::npos) return value;
     return value + ".dll";
@@ -127,11 +120,6 @@ bool developer_mode_of(const Node* developer) {
     return v != nullptr && boolean_of(*v);
 }
 
-std::string host_library_name(const std::string& name) {
-    const std::string dll = ".dll";
-    if (name.size() >= dll.size() && name.compare(name.size() - dll.size(), dll.size(), dll) == 0)
-        return name.substr(0, name.size() - dll.size()) + ".so";
-    return name;
-}
+std::string host_library_name(const std::string& name) { return mirvo::host::library_file_name(name); }
 
 }  // namespace mirvo_check

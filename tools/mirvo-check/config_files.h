@@ -1,5 +1,6 @@
-// prog.xml and developer.xml as the checker reads them: parsed strictly (an error
-// carries its line and column), then the variant the engine would choose.
+// prog.xml and developer.xml as the checker reads them: with the engine's own reader,
+// a fault in the XML said with its line and column, then the variant the engine
+// would choose.
 #pragma once
 
 #include <map>
@@ -31,9 +32,12 @@ struct ParseError {
     std::string message;
 };
 
-// Reads an array file; an error when it is not well-formed XML.
+// Reads an array file as the engine's own reader does: `file` is what the engine
+// sees, `problem` the first place where the XML is not well-formed (the engine reads
+// on past it), `error` when the engine cannot read the file at all.
 struct ParsedFile {
     std::optional<ArrayFile> file;
+    std::optional<ParseError> problem;
     std::optional<ParseError> error;
 };
 ParsedFile parse_array_file(const std::string& path);

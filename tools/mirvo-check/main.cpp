@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -34,15 +35,17 @@ std::string joined(const std::vector<std::string>& items) {
     return text.empty() ? "none" : text;
 }
 
-// The executable the game runs with: the folder's own "mirvo", else this checker
-// (built with the engine).
+// The executable the game runs with: the folder's own "mirvo", else the engine
+// installed beside this checker (run as "mirvo --game GAME_DIR"); empty when there
+// is neither.
 std::string executable_of(const fs::path& game) {
     if (fs::exists(game / "mirvo")) return (game / "mirvo").string();
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) return {};
     self[n] = '\0';
-    return self;
+    const fs::path beside = fs::path(self).parent_path() / "mirvo";
+    return fs::exists(beside) ? beside.string() : std::string();
 }
 
 void check_program_library(const fs::path& game) {
@@ -60,7 +63,14 @@ void check_program_library(const fs::path& game) {
     }
     const std::string executable = executable_of(game);
     std::string executable_reason;
-    if (auto own = read_elf_identity(executable, executable_reason)) {
+    if (executable.empty()) {
+        note("no mirvo executable in " + game.string() + " nor beside mirvo-check: the library's architecture "
+             "is not compared with the engine's; copy mirvo into the folder (or install the SDK)");
+    } else if (executable != (game / "mirvo").string()) {
+        note(game.string() + " holds no mirvo executable: compared with " + executable +
+             ", which runs it as `mirvo --game " + game.string() + "`");
+    }
+    if (auto own = executable.empty() ? std::nullopt : read_elf_identity(executable, executable_reason)) {
         if (own->elf_class != identity->elf_class || own->machine != identity->machine) {
             error(library.string() + " is " + identity->describe() + " but " + executable + " is " +
                   own->describe() + ": build the game for the executable's architecture.");
@@ -154,31 +164,60 @@ void check_back_end(const fs::path& game, const BackEndName& back_end) {
     }
 }
 
+void say_problem(const fs::path& path, const ParseError& problem) {
+    warning(path.string() + ":" + std::to_string(problem.line) + ":" + std::to_string(problem.column) + ": " +
+            problem.message + ". The engine reads on past it, and what follows may be read wrongly or not "
+            "at all: fix the XML first.");
+}
+
+bool boolean_value(const Node* node, const char* key) {
+    const std::string* v = node != nullptr ? node->get(key) : nullptr;
+    return v != nullptr && !v->empty() && ((*v)[0] == '1' || (*v)[0] == 't' || (*v)[0] == 'T');
+}
+
+// The console needs its font among the game's files (it is looked up as
+// "core/console.mft" along the search paths).
+void check_console_font(const fs::path& game, const Node* developer) {
+    if (!boolean_value(developer, "console")) return;
+    const fs::path font = game / "core" / "console.mft";
+    if (fs::exists(font))
+        ok("console font " + font.string());
+    else
+        warning("console=\"1\" but " + font.string() + " is missing: the console and its overlays have no "
+                "font to draw with. Copy core/console.mft from the engine (the SDK's share/mirvo/core/, or "
+                "a built game's core/ folder) into the game's core/ folder.");
+}
+
 void check_configuration(const fs::path& game) {
     const fs::path prog_path = game / "prog.xml";
     if (!fs::exists(prog_path)) {
-        error(prog_path.string() + " is missing: the engine reads the game's settings and its "
-              "back ends from it (see games/hello/prog.xml).");
+        // The engine says "Cannot find prog.xml. It should be located in res://." and
+        // runs the game with every setting at its default.
+        warning(prog_path.string() + " is missing: the engine says \"Cannot find prog.xml\" and runs the game "
+                "with every default (no developer settings, the default back ends). Add one (see "
+                "games/hello/prog.xml or the new-game template).");
+        for (const BackEndName& back_end : back_end_names(Node{}, false)) check_back_end(game, back_end);
         return;
     }
     const ParsedFile prog = parse_array_file(prog_path.string());
+    if (prog.problem) say_problem(prog_path, *prog.problem);
     if (prog.error) {
-        error(prog_path.string() + ":" + std::to_string(prog.error->line) + ":" +
-              std::to_string(prog.error->column) + ": " + prog.error->message);
+        error(prog_path.string() + ": " + prog.error->message);
         return;
     }
-    ok(prog_path.string() + " parses");
+    if (!prog.problem) ok(prog_path.string() + " parses");
 
     const Node* developer = prog.file->find("PARAMETERS", "DEVELOPER");
     std::optional<ParsedFile> developer_file;
     const fs::path developer_path = game / "developer.xml";
     if (fs::exists(developer_path)) {
         developer_file = parse_array_file(developer_path.string());
+        if (developer_file->problem) say_problem(developer_path, *developer_file->problem);
         if (developer_file->error) {
-            error(developer_path.string() + ":" + std::to_string(developer_file->error->line) + ":" +
-                  std::to_string(developer_file->error->column) + ": " + developer_file->error->message);
+            warning(developer_path.string() + ": " + developer_file->error->message +
+                    "; the engine uses the DEVELOPER node of prog.xml instead.");
         } else {
-            ok(developer_path.string() + " parses");
+            if (!developer_file->problem) ok(developer_path.string() + " parses");
             if (const Node* node = developer_file->file->find("PARAMETERS", "DEVELOPER")) {
                 developer = node;
                 note("the DEVELOPER node of developer.xml replaces the one of prog.xml");
@@ -190,26 +229,33 @@ void check_configuration(const fs::path& game) {
     const std::vector<std::string> ids = prog.file->ids("VARIANTS");
     if (choice.node == nullptr) {
         error("no variant for this platform in " + prog_path.string() + ": looked for " +
-              joined(choice.tried) + " (" + choice.reason + "); the VARIANTS array holds " +
-              joined(ids) + ". Ids are case-sensitive: add a node with id=\"LINUX\".");
+              joined(choice.tried) + " (" + choice.reason + "); the VARIANTS array holds " + joined(ids) +
+              (prog.problem ? " as far as the engine's reader got past the XML fault above: fix that fault first."
+                            : ". Ids are case-sensitive: add a node with id=\"LINUX\"."));
         return;
     }
     ok("variant \"" + choice.node->id + "\" is chosen: " + choice.reason + " (looked for " +
        joined(choice.tried) + ")");
     for (const BackEndName& back_end : back_end_names(*choice.node, developer_mode_of(developer)))
         check_back_end(game, back_end);
+    check_console_font(game, developer);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool help = argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h");
-    if (argc != 2 || help) {
-        std::fprintf(help ? stdout : stderr,
-                     "usage: mirvo-check GAME_DIR\n"
-                     "Checks that the engine would start the game in GAME_DIR (prog.so, prog.xml,\n"
-                     "developer.xml and the back ends they name). Exit code 0 when it would.\n");
-        return help ? 0 : 2;
+    const char* usage =
+        "usage: mirvo-check GAME_DIR\n"
+        "Checks that the engine would start the game in GAME_DIR (prog.so, prog.xml,\n"
+        "developer.xml, the back ends they name and the console font). Exit code 0 when\n"
+        "it would, 1 when not, 2 for a wrong command line.\n";
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (argc != 2) {
+        std::fputs(usage, stderr);
+        return 2;
     }
     const fs::path game = argv[1];
     if (!fs::is_directory(game)) {

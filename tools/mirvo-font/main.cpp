@@ -16,7 +16,9 @@ void usage(std::FILE* out) {
         "       mirvo-font info FILE.mft\n"
         "           version, encoding, metrics and glyph counts\n"
         "       mirvo-font sheet FILE.mft OUT.png\n"
-        "           a picture of every glyph: image box (cyan), advance (green), baseline (red)\n",
+        "           a picture of every glyph: image box (cyan), advance (green), baseline (red)\n"
+        "A TrueType file a description names must lie inside the game folder: the engine reads\n"
+        "a font's files only from there, so the game finds them on every machine.\n",
         out);
 }
 

@@ -1,6 +1,8 @@
 #include "tool_core.h"
 
 #include <cstdio>
+#include <cstring>
+#include <utility>
 #include <thread>
 
 #include "fs/file_openers.h"
@@ -24,6 +26,38 @@ size_t g_history_reported = 0;
 // Text from the core, without the line breaks its messages end with.
 std::string trimmed(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+// A core message in the words of a tool's user: without the names of the engine's
+// routines ("MVI_...::") and with the TrueType library's calls said as what failed.
+std::string plain(std::string text) {
+    text = trimmed(std::move(text));
+    if (text.rfind("MVI_", 0) == 0) {
+        const size_t colons = text.find("::");
+        const size_t colon = text.find(": ");
+        if (colons != std::string::npos && (colon == std::string::npos || colons < colon))
+            text.erase(0, colons + 2);
+        else if (colon != std::string::npos)
+            text.erase(0, colon + 2);
+    }
+    static const std::pair<const char*, const char*> kCalls[] = {
+        {"FT_Init_FreeType error", "the TrueType library cannot start (error"},
+        {"FT_New_Face error", "the TrueType file cannot be opened (error"},
+        {"FT_Select_Charmap error", "the TrueType file has no Unicode character map (error"},
+        {"FT_Set_Pixel_Sizes error", "the TrueType file cannot be drawn at that size (error"},
+        {"FT_Load_Char unicode", "the TrueType file cannot draw character"},
+    };
+    for (const auto& [call, words] : kCalls) {
+        if (text.rfind(call, 0) != 0) continue;
+        std::string rest = text.substr(std::strlen(call));
+        // "error 1. Does ..." -> "(error 1). Does ..."
+        const size_t number_end = rest.find_first_not_of(" 0123456789");
+        const bool closes = std::strstr(words, "(error") != nullptr;
+        text = words + rest.substr(0, number_end) + (closes ? ")" : "") +
+               (number_end == std::string::npos ? "" : rest.substr(number_end));
+        break;
+    }
     return text;
 }
 
@@ -52,8 +86,7 @@ class ToolHost final : public host::Host {
     host::BoxAnswer message_box(const std::string& title, const std::string& text, host::BoxButtons,
                                 host::BoxIcon) override {
         const bool error = title.find("Error") != std::string::npos;
-        std::fprintf(stderr, "mirvo-font: %s: %s\n", error ? "error" : "warning",
-                     trimmed(text).c_str());
+        std::fprintf(stderr, "mirvo-font: %s: %s\n", error ? "error" : "warning", plain(text).c_str());
         ++g_problems;
         return host::BoxAnswer::Ok;
     }
@@ -111,9 +144,11 @@ void report_logged_problems() {
     for (size_t i = g_history_reported; i < history.size(); ++i) {
         const runtime::LogEntry& entry = history[i];
         if (entry.level != MV_LEVEL_WARNING && entry.level != MV_LEVEL_ERROR) continue;
+        // A popup's line: its message box has said it already.
+        if (entry.text.rfind("[POPUP] ", 0) == 0) continue;
         std::fprintf(stderr, "mirvo-font: %s: %s\n",
                      entry.level == MV_LEVEL_ERROR ? "error" : "warning",
-                     trimmed(entry.text).c_str());
+                     plain(entry.text).c_str());
         ++g_problems;
     }
     g_history_reported = history.size();

@@ -173,9 +173,20 @@ void on_key(ConsoleState& console, int32_t key) {
 
 }  // namespace
 
+void poll_console_toggle() {
+    ConsoleState& console = console_state();
+    if (console.toggle_key < kFirstNonCharacterCode) return;
+    const bool held = platform::stored_input_state(console.toggle_key) != 0;
+    if (held && !console.toggle_held) set_console_shown(console_enabled() && !console.shown);
+    console.toggle_held = held;
+}
+
 bool filter_event(const CoreEvent& event, int32_t& result) {
     ConsoleState& console = console_state();
-    if (event.type == MV_EVENT_CHAR && (event.arg.i & 0xFF) == (console.toggle_key & 0xFF)) {
+    // A toggle that is a character; a pad button is polled instead, and none of its
+    // code's bytes stands for a character.
+    if (event.type == MV_EVENT_CHAR && console.toggle_key < kFirstNonCharacterCode &&
+        (event.arg.i & 0xFF) == (console.toggle_key & 0xFF)) {
         set_console_shown(console_enabled() && !console.shown);
         result = 0;
         return true;

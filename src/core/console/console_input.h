@@ -14,6 +14,13 @@ namespace mirvo::console {
 // 1). Events of the window and the renderer, and entered lines, go on.
 bool filter_event(const CoreEvent& event, int32_t& result);
 
+// Toggle codes from here on (gamepad buttons, from 800) are controls without a
+// character: the frame polls them.
+constexpr int32_t kFirstNonCharacterCode = 256;
+// Toggles the console on the press of a toggle control that is not a character (a
+// gamepad button), read from the input state; the frame calls it once.
+void poll_console_toggle();
+
 // What the console does with one event it keeps while shown.
 void console_input(const CoreEvent& event);
 

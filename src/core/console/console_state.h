@@ -26,6 +26,7 @@ struct ConsoleState {
     bool browsing = false;             // the unfinished line is kept as the history's last entry
     bool paste_done = false;           // Ctrl+V pasted during this hold of Control
     int32_t toggle_key = 167;
+    bool toggle_held = false;  // a toggle control without a character was down at the last poll
     Font* font = nullptr;
     bool font_fetched = false;
 };

@@ -160,6 +160,14 @@ bool glyphs_from_strip(Font* font, const std::string& description, const data::D
 // Glyph images rendered from the outline font file the description names.
 bool glyphs_from_ttf(Font* font, const std::string& description, const data::DatamanFile* file,
                      const data::DatamanArray* settings, const char* ttf, double s) {
+    // A path of the author's machine would not be there on a player's: a font's
+    // files are read from inside the game (res://, user://) only.
+    if (ttf[0] == '/' || (ttf[0] != '\0' && ttf[1] == ':'))
+        return fail(description, std::string("the TrueType file '") + ttf +
+                                     "' is named by an absolute path, and a font's files are read only from "
+                                     "inside the game folder, so that the game finds them on every machine: copy "
+                                     "it into the game folder and name it relative to the description (for "
+                                     "example ttf=\"fonts/name.ttf\").");
     // The outline font file, as named or beside the description.
     std::string font_file = ttf;
     if (!file_opens(font_file) && !fs::has_prefix(font_file)) {

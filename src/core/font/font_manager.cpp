@@ -10,6 +10,8 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "font/font_atlas.h"
 #include "font/font_loading.h"
@@ -17,6 +19,7 @@
 #include "font/glyph_textures.h"
 #include "font/text_markup.h"
 #include "mirvo/core_locks.h"
+#include "resources/asset_warning.h"
 #include "resources/bitmap_manager.h"
 #include "runtime/core_state.h"
 #include "runtime/interface_table.h"
@@ -161,8 +164,16 @@ Font* request_font(const char* name, bool by_get_font) {
     // A font whose tables the memory cannot hold is not loaded; the failure never
     // leaves as an exception through the program's call.
     try {
-        if (!load_font(font, font->name))
+        if (!load_font(font, font->name)) {
+            // A font file is read when the name holds ".mft"; its description is name + ".xml".
+            const std::string name = font->name;
+            std::vector<std::string> tried;
+            if (name.find(".mft") != std::string::npos) tried.push_back(name);
+            tried.push_back(name + ".xml");
+            resources::warn_unloaded_asset("Font", font->name, tried,
+                                           "not a font file it can read, nor a font description it can generate from");
             Popup(MV_LEVEL_WARNING, "Unable to load font '%s'.", font->name);
+        }
         if (by_get_font) {
             RecreateFontAtlas(font);
         } else if (MirvoInterface* table = runtime::interface_table();

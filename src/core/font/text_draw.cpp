@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "font/markup_check.h"
 #include "font/text.h"
 #include "font/text_colour.h"
 #include "font/text_draw_unwrapped.h"
@@ -220,6 +221,7 @@ float DrawText(Font* font, float x, float y, const char* format, ...) {
     const int32_t length = format_text(work.text, format, args);
     va_end(args);
     if (length == 0) set_measured_size(0.0f, 0.0f);
+    check_markup(work.text, length);
     if (font == nullptr || font->height < 1 || length == 0 || font->glyphs == nullptr) return 0.0f;
 
     const TextState& state = text_state();

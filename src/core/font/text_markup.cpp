@@ -1,7 +1,9 @@
 // Reading the tags of inline markup: colours, attributes, scale and image tags.
 #include "font/text_markup.h"
 
+#include <algorithm>
 #include <array>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -174,12 +176,20 @@ float markup_float(const char* text) {
     text = skip_space(text);
     bool negative = false;
     if (*text == '+' || *text == '-') negative = *text++ == '-';
-    float value = 0.0f;
-    const auto [end, error] =
-        std::from_chars(text, text + std::strlen(text), value, std::chars_format::general);
-    if (error == std::errc::result_out_of_range) value = HUGE_VALF;
-    else if (error != std::errc{} || end == text) value = 0.0f;
-    return negative ? -value : value;
+    // Read as a double, so a value too small for a float reads as 0 (as the C
+    // library's atof gives) and only a too large one as infinity.
+    double value = 0.0;
+    const char* end_of_text = text + std::strlen(text);
+    const auto [end, error] = std::from_chars(text, end_of_text, value, std::chars_format::general);
+    if (error == std::errc::result_out_of_range) {
+        // Out of a double's range: too small when the exponent is negative.
+        const char* e = std::find_if(text, end_of_text, [](char c) { return c == 'e' || c == 'E'; });
+        value = e + 1 < end_of_text && e[1] == '-' ? 0.0 : HUGE_VAL;
+    } else if (error != std::errc{} || end == text) {
+        value = 0.0;
+    }
+    const float result = std::fabs(value) > FLT_MAX ? HUGE_VALF : static_cast<float>(value);
+    return negative ? -result : result;
 }
 
 int32_t markup_int(const char* text) {

@@ -1,4 +1,5 @@
 // The text drawing state the text slots store and text layout reads.
+#include "font/markup_check.h"
 #include "font/text_state.h"
 
 namespace mirvo::font {
@@ -11,6 +12,7 @@ const TextState& text_state() {
     return g_text;
 }
 void reset_text_state() {
+    reset_markup_check();
     g_text = TextState{};
 }
 

@@ -46,7 +46,7 @@ void build_roots() {
     host::Host& host = host::current();
     const runtime::CoreState& core = runtime::core();
     const host::SystemFolders folders = host.system_folders();
-    const std::string developer = core.developer_folder.empty() ? "Zelvik" : core.developer_folder;
+    const std::string developer = core.developer_folder.empty() ? "Mirvo" : core.developer_folder;
     const std::string program = core.program_folder.empty() ? "unknown" : core.program_folder;
     g_roots[kUserRoot] = program_data_folder(folders.roaming_data, developer, program);
     g_roots[kSharedRoot] = program_data_folder(folders.common_data, developer, program);
@@ -58,7 +58,7 @@ void build_roots() {
 void rebuild_user_roots() {
     const host::SystemFolders folders = host::current().system_folders();
     const runtime::CoreState& core = runtime::core();
-    const std::string developer = core.developer_folder.empty() ? "Zelvik" : core.developer_folder;
+    const std::string developer = core.developer_folder.empty() ? "Mirvo" : core.developer_folder;
     const std::string program = core.program_folder.empty() ? "unknown" : core.program_folder;
     g_roots[kUserRoot] = program_data_folder(folders.roaming_data, developer, program);
     g_roots[kSharedRoot] = program_data_folder(folders.common_data, developer, program);

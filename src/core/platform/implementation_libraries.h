@@ -23,6 +23,9 @@ void ensure_renderer_library();
 void unload_renderer_library();
 // The bound renderer, or null.
 RendImp* renderer_imp();
+// Whether the renderer's library itself could not be loaded (not there, or not a
+// library), as opposed to a renderer that loaded and then failed to start.
+bool renderer_library_missing();
 
 // Loads one input library; true when its back end was added to the list.
 bool load_input_library(const std::string& name);

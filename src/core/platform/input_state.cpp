@@ -14,6 +14,8 @@ namespace mirvo::platform {
 namespace {
 std::array<std::atomic<int32_t>, kInputCodes> g_states{};
 std::array<std::atomic<float>, kInputCodes> g_values{};
+// A press released before any read: the next read still gives 3 once.
+std::array<std::atomic<bool>, 800> g_tapped{};
 
 bool valid(int32_t code) { return code >= 0 && code < kInputCodes; }
 }  // namespace
@@ -22,7 +24,12 @@ int32_t GetInputState(int32_t code) {
     if (!valid(code)) return 0;
     // Bit 0 marks a press not read yet: the first read after a press gives 3, later
     // ones 2. Codes from 800 up keep what was written.
-    if (code < 800) return g_states[static_cast<size_t>(code)].fetch_and(~1, std::memory_order_relaxed);
+    // A press released before it was read reads 3 once, then the released state.
+    if (code < 800) {
+        const int32_t state = g_states[static_cast<size_t>(code)].fetch_and(~1, std::memory_order_relaxed);
+        if (g_tapped[static_cast<size_t>(code)].exchange(false, std::memory_order_relaxed)) return 3;
+        return state;
+    }
     return g_states[static_cast<size_t>(code)].load(std::memory_order_relaxed);
 }
 
@@ -31,7 +38,15 @@ int32_t stored_input_state(int32_t code) {
 }
 
 void SetInputState(int32_t code, int32_t state) {
-    if (valid(code)) g_states[static_cast<size_t>(code)].store(state, std::memory_order_relaxed);
+    if (!valid(code)) return;
+    if (code < 800) g_tapped[static_cast<size_t>(code)].store(false, std::memory_order_relaxed);
+    g_states[static_cast<size_t>(code)].store(state, std::memory_order_relaxed);
+}
+
+void release_input(int32_t code) {
+    if (!valid(code)) return;
+    const int32_t state = g_states[static_cast<size_t>(code)].exchange(0, std::memory_order_relaxed);
+    if (code < 800 && (state & 1) != 0) g_tapped[static_cast<size_t>(code)].store(true, std::memory_order_relaxed);
 }
 
 float GetInputValue(int32_t code) {
@@ -54,6 +69,7 @@ void ClearInputStates() {
 void reset_input_tables() {
     for (auto& state : g_states) state.store(0, std::memory_order_relaxed);
     for (auto& value : g_values) value.store(0.0f, std::memory_order_relaxed);
+    for (auto& tapped : g_tapped) tapped.store(false, std::memory_order_relaxed);
     forget_raw_input();
 }
 
@@ -81,7 +97,7 @@ int32_t PreparePointerEvent(CoreEvent event) {
         // 510 marks any press of the system mouse as held but not new (2); the window
         // procedure then writes the pressed button's own state.
         if (event.type == MV_EVENT_BUTTON_DOWN) SetInputState(510, 2);
-        if (event.type == MV_EVENT_BUTTON_UP) SetInputState(510, 0);
+        if (event.type == MV_EVENT_BUTTON_UP) release_input(510);
     }
     return runtime::dispatch_event(event);
 }

@@ -16,6 +16,10 @@ void SetInputState(int32_t code, int32_t state);
 float GetInputValue(int32_t code);
 void SetInputValue(int32_t code, float value);
 
+// A key or button let go: its state becomes 0, but a press no read has seen yet
+// still reads 3 once, so a tap shorter than a frame is not lost.
+void release_input(int32_t code);
+
 // A state as stored, leaving the press mark alone (the core's own reads).
 int32_t stored_input_state(int32_t code);
 

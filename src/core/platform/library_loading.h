@@ -5,24 +5,31 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 
 namespace mirvo::platform {
 
-// Why a library did not load: the system's code and the loader's own text.
+// Why a library did not load: the system's code and the loader's own text, and
+// every place tried (host paths), with whether the file was there.
 struct LoadFailure {
     int32_t code = 0;
     std::string text;
+    std::vector<std::string> places;
+    bool file_found = false;
 };
-// Loads a library from "res://core/" or, failing that, from "res://"; null when
+// Loads a library from "res://core/", "res://", then the installed engine's folders; null when
 // neither loads. `failure` then tells why: for the first place that had the file,
 // else for the last place tried.
 host::LibraryHandle find_library(const std::string& file_name, LoadFailure* failure = nullptr);
 
-// The system loader's own text on why a library did not load, to the log (ERROR)
-// and to standard error, where it is seen even before the log is open.
-void report_loader_error(const std::string& text);
+// Why a back end's library did not load and what to do, in one line to the log
+// (ERROR) and to standard error, where it is seen even before the log is open:
+// every place tried, the loader's own text for a file that was there, and the fix.
+// Standard error has it once per kind and name in a run (the renderer is tried
+// twice at start-up).
+void report_loader_error(const char* kind, const std::string& file_name, const LoadFailure& failure);
 
 // A back end's library, loaded, and its export "MIRVO_<kind>_GetInterface".
 struct BackEndLibrary {

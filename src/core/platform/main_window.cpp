@@ -187,7 +187,10 @@ int32_t handle_window_message(const host::Message& message) {
         case Kind::KeyDown:
         case Kind::KeyUp: {
             bool down = message.kind == Kind::KeyDown;
-            SetInputState(message.a, down ? 3 : 0);
+            if (down)
+                SetInputState(message.a, 3);
+            else
+                release_input(message.a);
             CoreEvent event{};
             event.type = down ? MV_EVENT_KEY_DOWN : MV_EVENT_KEY_UP;
             event.arg.i = message.a;
@@ -210,7 +213,7 @@ int32_t handle_window_message(const host::Message& message) {
             }
             return kDefaultProcessing;
         case Kind::SysKeyUp:
-            SetInputState(message.a, 0);
+            release_input(message.a);
             return message.a == 18 ? 0 : kDefaultProcessing;
         case Kind::MouseMove:
             PreparePointerEvent(
@@ -224,7 +227,10 @@ int32_t handle_window_message(const host::Message& message) {
                                             message.a & 0xFFFF, message.b & 0xFFFF);
             event.button = static_cast<int16_t>(kButtonCodes[message.c]);
             PreparePointerEvent(event);
-            SetInputState(kButtonCodes[message.c], down ? 3 : 0);
+            if (down)
+                SetInputState(kButtonCodes[message.c], 3);
+            else
+                release_input(kButtonCodes[message.c]);
             // Right button up is answered here, so no context menu follows.
             return message.c == 1 && !down ? 1 : kDefaultProcessing;
         }

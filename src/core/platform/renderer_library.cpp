@@ -15,6 +15,7 @@ namespace {
 // loaded until the next load attempt or the unload at shutdown.
 host::LibraryHandle g_library = nullptr;
 RendImp* g_renderer = nullptr;
+bool g_library_missing = false;  // the last load found no library that loads
 
 void free_held_library() {
     if (g_library != nullptr) host::current().unload_library(g_library);
@@ -24,6 +25,7 @@ void free_held_library() {
 }  // namespace
 
 void reset_renderer_library() {
+    g_library_missing = false;
     g_library = nullptr;
     g_renderer = nullptr;
 }
@@ -37,6 +39,7 @@ RendImp* load_renderer_library() {
 
     free_held_library();
     const BackEndLibrary opened = open_back_end_library(name, "RendImp");
+    g_library_missing = opened.library == nullptr;
     if (opened.library == nullptr) return nullptr;
     host::LibraryHandle library = opened.library;
     auto get_interface = reinterpret_cast<MIRVO_RendImp_GetInterfaceFn>(opened.get_interface);
@@ -72,6 +75,8 @@ void unload_renderer_library() {
     free_held_library();
     g_renderer = nullptr;
 }
+
+bool renderer_library_missing() { return g_library_missing; }
 
 RendImp* renderer_imp() {
     return g_renderer;

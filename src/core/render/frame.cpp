@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "font/text.h"
+#include "console/console_input.h"
 #include "console/console_state.h"
 #include "console/overlay.h"
 #include "font/text_state.h"
@@ -178,6 +179,7 @@ void render_frame(int32_t ms) {
         if (inputs[i]->ops->InputFrameBegin != nullptr) inputs[i]->ops->InputFrameBegin(inputs[i]);
     SoundImp* sound = platform::sound_imp();
     if (sound->ops->SoundFrameBegin != nullptr) sound->ops->SoundFrameBegin(sound);
+    console::poll_console_toggle();  // a pad button as the console's toggle
 
     const int32_t passes = runtime::core().render_stereo ? 2 : 1;
     for (int32_t pass = 0; pass < passes; ++pass) render_pass(pass, ms, seconds, prog);

@@ -27,6 +27,7 @@
 #include "render/draw_batcher.h"
 #include "render/render_targets.h"
 #include "render/renderer_residents.h"
+#include "resources/asset_warning.h"
 #include "resources/resource_queue.h"
 #include "runtime/core_state.h"
 #include "runtime/interface_table.h"
@@ -190,6 +191,14 @@ std::string find_file(const std::string& name, std::string& found) {
     return {};
 }
 
+// The files find_file tries for a bitmap, in its order.
+std::vector<std::string> names_tried(const std::string& name) {
+    if (has_extension(name.c_str())) return {name};
+    std::vector<std::string> names;
+    for (const char* extension : {".png", ".jpg", ".tga", ".bms"}) names.push_back(name + extension);
+    return names;
+}
+
 // Frees the frames and the atlas a bitmap owns, and zeroes its renderer data. Under
 // the bitmap's lock.
 void free_frames_and_atlas(Bitmap* bitmap) {
@@ -322,7 +331,10 @@ bool load_file(Bitmap* bitmap) {
     const int16_t pack_mode = bitmap->pack_mode;
     unlock_bitmap(bitmap);
     Decoded out = decode_file(name, pack_mode);
-    if (!out.loaded) Popup(MV_LEVEL_WARNING, "Unable to load bitmap '%s'.\n", name.c_str());
+    if (!out.loaded) {
+        warn_unloaded_asset("Bitmap", name.c_str(), names_tried(name), "not an image it can decode");
+        Popup(MV_LEVEL_WARNING, "Unable to load bitmap '%s'.\n", name.c_str());
+    }
     lock_bitmap(bitmap);
     return publish(bitmap, out);
 }

@@ -8,9 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "mirvo/core_locks.h"
 #include "platform/implementation_libraries.h"
+#include "resources/asset_warning.h"
 #include "resources/resource_release.h"
 #include "runtime/core_state.h"
 #include "runtime/log.h"
@@ -126,26 +129,39 @@ Sound* create(const char* name) {
 
 // Has the sound back end load the sound's file; true when one loaded. A name with
 // its own extension is loaded as it stands, otherwise ".wav", ".ogg" and ".mp3" are
-// tried in that order.
+// tried in that order. A name that no file answers, or whose file the back end
+// cannot read, is said once in the log.
 bool look_up_file(Sound& sound) {
     SoundImp* imp = platform::sound_imp();
     const char* name = sound.name;
+    std::vector<std::string> tried;
     const size_t length = std::strlen(name);
     for (size_t i = length; i-- > 1;) {
         if (name[i] == '/') break;
-        if (name[i] == '.') return imp->ops->SoundLoad(imp, &sound, name) != 0;
-    }
-    for (const char* extension : {".wav", ".ogg", ".mp3"}) {
-        char file_name[512];
-        const int written = std::snprintf(file_name, sizeof file_name, "%s%s", name, extension);
-        // A name too long for the buffer is not cut to another file's name.
-        if (written < 0 || written >= static_cast<int>(sizeof file_name)) return false;
-        if (imp->ops->SoundLoad(imp, &sound, file_name) != 0) {
-            std::free(sound.source_path);
-            sound.source_path = copy_text(file_name);
-            return true;
+        if (name[i] == '.') {
+            tried.push_back(name);
+            break;
         }
     }
+    const bool own_extension = !tried.empty();
+    if (!own_extension)
+        for (const char* extension : {".wav", ".ogg", ".mp3"}) tried.push_back(std::string(name) + extension);
+    // The null back end takes any name: only a file that is there, and reads as
+    // a sound, counts as loaded then.
+    const bool null_back_end = imp == platform::null_sound_imp();
+    for (const std::string& file_name : tried) {
+        // A name too long for the back end's buffers is not cut to another file's name.
+        if (file_name.size() >= 512) break;
+        if (null_back_end && !asset_file_opens(file_name)) continue;
+        if (imp->ops->SoundLoad(imp, &sound, file_name.c_str()) == 0) continue;
+        if (null_back_end && !looks_like_sound_file(file_name)) break;
+        if (!own_extension) {
+            std::free(sound.source_path);
+            sound.source_path = copy_text(file_name.c_str());
+        }
+        return true;
+    }
+    resources::warn_unloaded_asset("Sound", name, tried, "not a sound file it can read");
     return false;
 }
 

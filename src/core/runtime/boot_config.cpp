@@ -15,6 +15,7 @@
 
 #include "data/data_messages.h"
 #include "data/dataman.h"
+#include "data/xml_check.h"
 #include "fs/open_files.h"
 #include "fs/roots.h"
 #include "host/host.h"
@@ -93,6 +94,24 @@ bool can_open(const char* name) {
     return true;
 }
 
+// A configuration file that is not well-formed is still read, as far as the reader
+// gets; its author hears first where the fault is, with the line and column.
+bool report_xml_problem(const char* name) {
+    FileHandle* file = fs::OpenFile(name, "rb");
+    if (file == nullptr) return false;
+    std::string text;
+    char buffer[4096];
+    for (int32_t got; (got = fs::ReadFile(buffer, sizeof buffer, file)) > 0;) text.append(buffer, static_cast<size_t>(got));
+    fs::CloseFile(file);
+    const std::optional<data::XmlProblem> problem = data::find_xml_problem(text);
+    if (!problem) return false;
+    report_start_problem(MV_LEVEL_ERROR, fs::host_path(name) + ":" + std::to_string(problem->line) + ":" +
+                                             std::to_string(problem->column) + ": " + problem->message +
+                                             ". The engine reads on past it, and what follows may be read "
+                                             "wrongly or not at all: fix the XML first.");
+    return true;
+}
+
 void load_manifests(const char* value) {
     for (const std::string& name : split_commas(value)) {
         if (name.empty()) continue;
@@ -158,6 +177,7 @@ void read_application(const DatamanNode* node) {
 
 const DatamanNode* developer_node(const DatamanFile* prog_xml) {
     if (can_open("res://developer.xml")) {
+        report_xml_problem("res://developer.xml");
         const DatamanFile* developer = data::GetDatamanFile("res://developer.xml");
         if (const DatamanNode* node = data::FindNode(data::FindArray(developer, "PARAMETERS"), "DEVELOPER"))
             return node;
@@ -325,6 +345,7 @@ bool read_boot_configuration() {
         ShowPopup(MV_LEVEL_ERROR, "Cannot find prog.xml. It should be located in res://.");
         return false;
     }
+    const bool prog_xml_broken = report_xml_problem("res://prog.xml");
     const DatamanFile* prog_xml = data::GetDatamanFile("res://prog.xml");
     if (!prog_xml->loaded) {
         report_start_problem(MV_LEVEL_ERROR, "prog.xml cannot be read: every setting keeps its default.");
@@ -363,12 +384,14 @@ bool read_boot_configuration() {
             const DatamanNode* node = data::GetItem(variants, i);
             ids += std::string(ids.empty() ? "\"" : ", \"") + (node->id != nullptr ? node->id : "") + "\"";
         }
+        const std::string fix =
+            prog_xml_broken ? " as far as the reader got past the XML fault said above: fix that fault first."
+                            : "; ids are case-sensitive: add <node id=\"" + platform +
+                                  "\" renderer_implementation=\"ri_soft\" ... />.";
         report_start_problem(MV_LEVEL_ERROR,
                              "prog.xml has no build variant " + keys + " (array VARIANTS): the game cannot start. " +
                                  fs::host_path("res://prog.xml") + " holds the variant ids " +
-                                 (ids.empty() ? std::string("none") : ids) +
-                                 "; ids are case-sensitive: add <node id=\"" + platform +
-                                 "\" renderer_implementation=\"ri_soft\" ... />.");
+                                 (ids.empty() ? std::string("none") : ids) + fix);
         host::current().exit_process(-1);
     }
     state.boot.variant_name = variant->id;

@@ -42,6 +42,7 @@ struct CoreState {
     bool active = false;  // the window's activation sets it
     std::atomic<bool> init_done{false};  // read by program threads (popups, events)
     bool program_initialised = false;
+    bool program_init_failed = false;  // init returned false: the run ends after start-up
     bool fallback_program = false;
     bool reference_counting = false;
     ParameterBlock requested_parameters{};

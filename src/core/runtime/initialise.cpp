@@ -1,6 +1,8 @@
 // Initialisation: autoscaling, window, renderer, input and sound libraries, and
 // the program's init callback.
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "font/glyph_textures.h"
 #include "mirvo/levels.h"
@@ -29,6 +31,18 @@ bool initialise() {
 
     if (!platform::create_main_window()) {
         Popup(MV_LEVEL_ERROR, "Unable to create window. Please try rebooting your system.");
+        // Said in every mode, with what was asked for: a size from the configuration
+        // that the screen cannot hold is the usual cause.
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      "the main window (%dx%d, %s) cannot be created; the desktop is %dx%d. The size comes "
+                      "from resolutions=\"%s\" of the variant (or the program's width and height): use one "
+                      "that fits the screen, or \"*\" for the screen's own size.",
+                      state.requested_parameters.width, state.requested_parameters.height,
+                      state.requested_parameters.windowed ? "windowed" : "fullscreen", state.desktop.screen_width,
+                      state.desktop.screen_height,
+                      state.boot.has_resolution_list ? state.boot.resolution_list.c_str() : "");
+        report_start_problem(MV_LEVEL_ERROR, text);
         return false;
     }
 
@@ -40,7 +54,15 @@ bool initialise() {
             "to initialize any.",
             state.boot.renderer_library.c_str());
         char text[1024];
-        std::snprintf(text, sizeof text,
+        // Without the renderer's library there is nothing a driver could change: the
+        // line that names the places tried has been said already.
+        if (platform::renderer_library_missing())
+            std::snprintf(text, sizeof text,
+                          "Unable to initialize the graphics: the renderer library '%s' could not be "
+                          "loaded. Check renderer_implementation in prog.xml and the game's core/ folder.",
+                          state.boot.renderer_library.c_str());
+        else
+            std::snprintf(text, sizeof text,
                       "Unable to initialize the graphics (%dx%d %s). Please try restarting the "
                       "application.\nIf that doesn't help, consider updating your display adapter "
                       "driver software.\nFor more information on how to do this, please see your "
@@ -75,6 +97,14 @@ bool initialise() {
         state.program_initialised = true;
     } else {
         Popup(MV_LEVEL_ERROR, "Program initialization failed.");
+        // A game whose init failed has nothing to run: the start failed, and the
+        // main routine shuts down at once and ends with 1.
+        report_start_problem(MV_LEVEL_ERROR,
+                             "the program's init returned false (program '" +
+                                 std::string(prog->title, ::strnlen(prog->title, sizeof prog->title)) +
+                                 "'): the game did not start. The lines above it in the log say what "
+                                 "init tried; make init return true once it has what it needs.");
+        state.program_init_failed = true;
     }
 
     state.show_fps = HasFeature("SHOW_FPS");

@@ -72,6 +72,18 @@ void note_line_not_written() {
                      fs::host_path(g_log.file_name).c_str());
 }
 
+// Every line but an INFO one names its level, so the summary's counts can be
+// matched to lines ("grep WARNING:").
+std::string level_mark(int32_t level) {
+    switch (level) {
+        case MV_LEVEL_INFO: return "";
+        case MV_LEVEL_WARNING: return "WARNING: ";
+        case MV_LEVEL_ERROR: return "ERROR: ";
+        case MV_LEVEL_SYSTEM: return "SYSTEM: ";
+        default: return "LEVEL " + std::to_string(level) + ": ";
+    }
+}
+
 // Opens, appends one line and closes again, through the file system. The caller
 // holds PRINT, so the file system never logs while a lock of its own is held.
 void append_to_file(const LogEntry& entry, bool named_thread) {
@@ -81,16 +93,11 @@ void append_to_file(const LogEntry& entry, bool named_thread) {
         return;
     }
     char stamp[64];
-    std::string line;
-    if (named_thread) {
-        std::snprintf(stamp, sizeof stamp, "%.4d: [%.2d:%.2d.%.2d] [", entry.line, entry.hour,
-                      entry.minute, entry.second);
-        line = stamp + entry.thread_name + "]> " + entry.text;
-    } else {
-        std::snprintf(stamp, sizeof stamp, "%.4d: [%.2d:%.2d.%.2d] ", entry.line, entry.hour,
-                      entry.minute, entry.second);
-        line = stamp + entry.text;
-    }
+    std::snprintf(stamp, sizeof stamp, "%.4d: [%.2d:%.2d.%.2d] ", entry.line, entry.hour,
+                  entry.minute, entry.second);
+    std::string line = stamp + level_mark(entry.level);
+    if (named_thread) line += "[" + entry.thread_name + "]> ";
+    line += entry.text;
     if (entry.text.empty() || entry.text.back() != '\n') line += '\n';
     const bool written = write_text(file, line);
     fs::FlushFile(file);
@@ -251,7 +258,7 @@ int32_t Popup(LogLevel level, const char* format, ...) {
     }
     if (verbose_level() > level) return 0;
     ProgramInterface* prog = program();
-    if (prog == nullptr || !prog->developer_mode) return 0;
+    const bool shown = prog != nullptr && prog->developer_mode;
 
     std::string text;
     {
@@ -261,7 +268,16 @@ int32_t Popup(LogLevel level, const char* format, ...) {
         format_into_buffer(format, args);
         va_end(args);
         text = g_format_buffer;
-        if (core().init_done) record_line(level, "[POPUP] " + text.substr(0, 1023));
+        // Every popup reaches the log, shown or not, so a player's log tells what a
+        // developer would have seen; one raised before the log opens waits for it.
+        const std::string line = "[POPUP] " + text.substr(0, 1023);
+        if (g_log.open) {
+            record_line(level, line);
+        } else {
+            std::lock_guard lock(g_start_problems_mutex);
+            g_start_problems.push_back({level, line});
+        }
+        if (!shown) return 0;
         if (!remember_popup_text(text)) return 1;
     }
     if (services::IsMainThread()) return ShowPopup(level, text.c_str());
@@ -322,7 +338,7 @@ void open_log() {
         bool written = false;
         if (file != nullptr) {
             char banner[64];
-            std::snprintf(banner, sizeof banner, "Zelvik MV (API %.4d + core %.4d)\n",
+            std::snprintf(banner, sizeof banner, "Mirvo (API %.4d + core %.4d)\n",
                           MV_API_VERSION, MV_CORE_BUILD);
             written = write_text(file, banner) &&
                       write_text(file, "--------------------------------\n");
@@ -343,6 +359,7 @@ void open_log() {
             return;
         }
         g_log.file_name = name;
+        host::current().note_log_file(fs::host_path(name));
     }
     g_log.open = true;
     std::tm t = host::Host::local_time(host::current().epoch_seconds());
@@ -363,6 +380,7 @@ void write_log_summary(int32_t files_left_open) {
 
 void close_log() {
     services::CoreLockGuard guard(MV_LOCK_PRINT);
+    if (g_log.open && g_log.to_file) host::current().note_log_file("");
     g_log.history.clear();
     g_log.open = false;
     console::close_console();

@@ -35,8 +35,12 @@ int main_routine() {
                          host::BoxIcon::Warning);
         return 1;
     }
-    platform::load_mouse_cursors();
     CoreState& state = core();
+    if (state.program_init_failed) {
+        shutdown();
+        return 1;
+    }
+    platform::load_mouse_cursors();
     state.raw_input_ready = program()->multitouch ? platform::SetupRawInput() : false;
 
     uint32_t previous = host.now_ms();

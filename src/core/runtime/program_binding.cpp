@@ -34,20 +34,45 @@ void bind_record(ProgramInterface* record) {
     platform::core_context().program = record;
 }
 
+// What to do about a program library that is there but does not load, from the
+// loader's reason: the same advice mirvo-check gives.
+std::string program_load_advice(const std::string& path, const std::string& reason) {
+    const std::string undefined = "undefined symbol: ";
+    if (const size_t at = reason.find(undefined); at != std::string::npos) {
+        std::string symbol = reason.substr(at + undefined.size());
+        if (const size_t end = symbol.find_first_of(" \t("); end != std::string::npos) symbol.resize(end);
+        return path + " needs the symbol " + symbol + ", which neither the engine nor the libraries prog.so "
+               "is linked with define (" + reason + "): link the library that defines it (for example "
+               "-lm for maths functions), or define it in the game.";
+    }
+    // The ELF check's own texts name the file and say what to build.
+    if (reason.rfind(path + ":", 0) == 0) return "cannot load the program library " + reason + ".";
+    if (reason.rfind(path, 0) == 0) return reason + ".";
+    return "cannot load the program library " + path + ": " + (reason.empty() ? "unknown reason" : reason) + ".";
+}
+
 }  // namespace
 
 bool bind_program() {
     host::Host& host = host::current();
     g_library = host.load_library("prog.dll");
     if (g_library == nullptr) {
-        // The loader's reason follows the message, in the line that says what to fix.
         const std::string reason = host.last_library_error();
-        ShowPopup(MV_LEVEL_INFO,
-                  "Could not locate Program library file. Please download and install the "
-                  "application again.");
-        Advise("cannot load the program library %s: %s. Build the game as a shared library "
-               "named prog.so beside the executable.",
-               program_library_path().c_str(), reason.empty() ? "not found" : reason.c_str());
+        const std::string path = program_library_path();
+        if (!host.last_library_file_found()) {
+            ShowPopup(MV_LEVEL_INFO,
+                      "Could not locate Program library file. Please download and install the "
+                      "application again.");
+            Advise("cannot load the program library %s: %s. Build the game as a shared library "
+                   "named prog.so beside the executable.",
+                   path.c_str(), reason.empty() ? "not found" : reason.c_str());
+        } else {
+            // The file is there: what to fix is in the loader's reason.
+            ShowPopup(MV_LEVEL_ERROR,
+                      "Program library file bad: Program couldn't be loaded. Please download and "
+                      "install the application again.");
+            Advise("%s", program_load_advice(path, reason).c_str());
+        }
         host.exit_process(1);
     }
 
@@ -99,9 +124,10 @@ bool bind_program() {
         char text[512];
         std::snprintf(text, sizeof text,
                       "Program library uses incompatible MIRVO interface (%.4d instead of %.4d). This "
-                      "program cannot run.\n\nUpdate your headers in <this app>/src/include from "
-                      "MIRVO/src/include and rebuild your binaries.",
-                      version, MV_API_VERSION);
+                      "program cannot run.\n\nUpdate your headers: build the game against this "
+                      "engine's include/mirvo/ (include/mirvo/types.h defines MV_API_VERSION %d) and "
+                      "rebuild your binaries.",
+                      version, MV_API_VERSION, MV_API_VERSION);
         ShowPopup(MV_LEVEL_ERROR, text);
         Advise("%s reports interface version %d; this engine needs %d: set api_version to "
                "MV_API_VERSION and rebuild against this engine's include/mirvo headers.",
@@ -137,7 +163,7 @@ std::string folder_name_of(const char* text, const char* when_empty) {
 std::string program_folder_name(const char* title) { return folder_name_of(title, "unknown"); }
 
 std::string developer_folder_name(const char* developer_name) {
-    return folder_name_of(developer_name, "Zelvik");
+    return folder_name_of(developer_name, "Mirvo");
 }
 
 void check_program_parameters() {

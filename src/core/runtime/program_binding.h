@@ -22,7 +22,7 @@ void check_program_parameters();
 // Program folder name: the title with every character other than '-', a digit or
 // a letter replaced by '_', "unknown" when empty.
 std::string program_folder_name(const char* title);
-// Developer folder name: the developer name cleaned the same way, "Zelvik" when
+// Developer folder name: the developer name cleaned the same way, "Mirvo" when
 // empty, so that a name with "/" or ".." cannot move the user folder.
 std::string developer_folder_name(const char* developer_name);
 

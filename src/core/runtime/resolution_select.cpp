@@ -2,7 +2,9 @@
 // when the program or the window asks for another video mode.
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "mirvo/levels.h"
@@ -46,6 +48,41 @@ Size reference_size() {
         return {prog->reference_width, prog->reference_height};
     return {core().requested_parameters.reference_width,
             core().requested_parameters.reference_height};
+}
+
+// Why no size was chosen, in words a game's author can act on: the entries the
+// list could not be read as, or the sizes that did not fit. Said on standard error
+// too while the game starts.
+void explain_no_resolution(const std::vector<ResolutionEntry>& entries, bool windowed) {
+    const CoreState& state = core();
+    const std::string& list = state.boot.resolution_list;
+    std::string unreadable;
+    size_t start = 0;
+    for (const ResolutionEntry& entry : entries) {
+        size_t end = list.find(',', start);
+        if (end == std::string::npos) end = list.size();
+        if (!entry.native && !Size{entry.width, entry.height}.usable())
+            unreadable += (unreadable.empty() ? "\"" : ", \"") + list.substr(start, end - start) + "\"";
+        start = end + 1;
+    }
+    bool only_native = true;
+    for (const ResolutionEntry& entry : entries) only_native = only_native && entry.native;
+    // The screen's own size unknown: the program keeps the size it asked for.
+    if (only_native) return;
+    std::string text;
+    if (!unreadable.empty()) {
+        text = "resolutions=\"" + list + "\" of the variant: " + unreadable +
+               " is not a size: write each size as WxH with a small x (for example \"640x480\"), sizes "
+               "separated by commas, or \"*\" for the screen's own size.";
+    } else {
+        char desktop[64];
+        std::snprintf(desktop, sizeof desktop, "%dx%d", state.desktop.screen_width, state.desktop.screen_height);
+        text = "no size in resolutions=\"" + list + "\" of the variant fits this screen (desktop " + desktop +
+               ", " + (windowed ? "windowed" : "fullscreen") +
+               "): add a size that fits, or \"*\" for the screen's own size.";
+    }
+    if (state.init_done) Log(MV_LEVEL_WARNING, "%s", text.c_str());
+    else report_start_problem(MV_LEVEL_WARNING, text);
 }
 
 }  // namespace
@@ -227,6 +264,7 @@ bool MVI_SelectOptimalResolution(bool windowed, bool forcing) {
         return true;
     }
     Log(MV_LEVEL_WARNING, "No resolution found in MVI_SelectOptimalResolution!");
+    explain_no_resolution(entries, windowed);
     return false;
 }
 

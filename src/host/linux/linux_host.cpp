@@ -2,6 +2,8 @@
 // immediate process exit.
 #include "host/linux/linux_host.h"
 
+#include "host/linux/fatal_signals.h"
+
 #include <SDL.h>
 #include <unistd.h>
 
@@ -42,6 +44,8 @@ void choose_headless_driver() {
 }
 
 }  // namespace
+
+void LinuxHost::note_log_file(const std::string& path) { set_fatal_signal_log(path); }
 
 LinuxHost::LinuxHost() {
     choose_headless_driver();

@@ -34,6 +34,7 @@ class LinuxHost : public Host {
     uint32_t now_ms() override;
     void sleep_ms(uint32_t ms) override;
     void raise_timer_resolution() override;
+    void note_log_file(const std::string& path) override;
 
     std::optional<Message> poll_message() override;
     bool close_waiting() override;

@@ -233,6 +233,18 @@ struct ConnectResult {
     std::unique_ptr<TcpConnection> connection;  // set when Connected
 };
 
+enum class TlsStatus {
+    Ready,
+    Refused,    // the handshake failed or the server's certificate was not accepted
+    Cancelled,  // `cancelled` answered true during the handshake
+};
+
+struct TlsResult {
+    TlsStatus status = TlsStatus::Refused;
+    std::unique_ptr<TcpConnection> connection;  // set when Ready: the same socket, encrypted
+    std::string reason;                         // when Refused: the TLS library's reason
+};
+
 class Host {
 public:
     virtual ~Host() = default;
@@ -338,6 +350,15 @@ public:
     // `cancelled` is asked between waits of at most wait_ms.
     virtual ConnectResult connect_tcp(const std::string& host, uint16_t port,
                                       const std::function<bool()>& cancelled, uint32_t wait_ms);
+
+    // Runs a TLS client handshake (TLS 1.2 or newer, with SNI) over a connection
+    // made by connect_tcp and checks the server's certificate against the system's
+    // trust store (SSL_CERT_FILE and SSL_CERT_DIR replace its file and folder) and
+    // against `host_name`. There is no way to skip the check. While handshaking,
+    // `cancelled` is asked between waits of at most wait_ms.
+    virtual TlsResult start_tls(std::unique_ptr<TcpConnection> connection,
+                                const std::string& host_name,
+                                const std::function<bool()>& cancelled, uint32_t wait_ms);
 
     // Ends the process at once with the code (no shutdown sequence).
     [[noreturn]] virtual void exit_process(int code) = 0;

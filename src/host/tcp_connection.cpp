@@ -14,55 +14,46 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/posix_connection.h"
 
 namespace mirvo::host {
 
+IoStatus wait_for_socket(int fd, short events, uint32_t wait_ms) {
+    pollfd entry{fd, events, 0};
+    const int timeout = wait_ms > INT_MAX ? INT_MAX : static_cast<int>(wait_ms);
+    const int ready = ::poll(&entry, 1, timeout);
+    if (ready > 0) return IoStatus::Done;
+    if (ready == 0 || errno == EINTR) return IoStatus::Timeout;
+    return IoStatus::Failed;
+}
+
+PosixConnection::~PosixConnection() {
+    ::close(fd_);
+}
+
+IoResult PosixConnection::send(const void* data, size_t length, uint32_t wait_ms) {
+    if (length == 0) return {IoStatus::Done, 0};
+    const IoStatus ready = wait_for_socket(fd_, POLLOUT, wait_ms);
+    if (ready != IoStatus::Done) return {ready, 0};
+    const ssize_t sent = ::send(fd_, data, length, MSG_NOSIGNAL);
+    if (sent > 0) return {IoStatus::Done, static_cast<size_t>(sent)};
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return {IoStatus::Timeout, 0};
+    return {IoStatus::Failed, 0};
+}
+
+IoResult PosixConnection::receive(void* buffer, size_t length, uint32_t wait_ms) {
+    if (length == 0) return {IoStatus::Done, 0};
+    const IoStatus ready = wait_for_socket(fd_, POLLIN, wait_ms);
+    if (ready != IoStatus::Done) return {ready, 0};
+    const ssize_t got = ::recv(fd_, buffer, length, 0);
+    if (got > 0) return {IoStatus::Done, static_cast<size_t>(got)};
+    if (got == 0) return {IoStatus::Closed, 0};
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return {IoStatus::Timeout, 0};
+    return {IoStatus::Failed, 0};
+}
+
 namespace {
-
-class PosixConnection : public TcpConnection {
-  public:
-    explicit PosixConnection(int fd) : fd_(fd) {}
-    ~PosixConnection() override { ::close(fd_); }
-    PosixConnection(const PosixConnection&) = delete;
-    PosixConnection& operator=(const PosixConnection&) = delete;
-
-    IoResult send(const void* data, size_t length, uint32_t wait_ms) override {
-        if (length == 0) return {IoStatus::Done, 0};
-        const IoStatus ready = wait(POLLOUT, wait_ms);
-        if (ready != IoStatus::Done) return {ready, 0};
-        const ssize_t sent = ::send(fd_, data, length, MSG_NOSIGNAL);
-        if (sent > 0) return {IoStatus::Done, static_cast<size_t>(sent)};
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-            return {IoStatus::Timeout, 0};
-        return {IoStatus::Failed, 0};
-    }
-
-    IoResult receive(void* buffer, size_t length, uint32_t wait_ms) override {
-        if (length == 0) return {IoStatus::Done, 0};
-        const IoStatus ready = wait(POLLIN, wait_ms);
-        if (ready != IoStatus::Done) return {ready, 0};
-        const ssize_t got = ::recv(fd_, buffer, length, 0);
-        if (got > 0) return {IoStatus::Done, static_cast<size_t>(got)};
-        if (got == 0) return {IoStatus::Closed, 0};
-        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
-            return {IoStatus::Timeout, 0};
-        return {IoStatus::Failed, 0};
-    }
-
-  private:
-    // Done when the socket is ready for `events` (or has an error or hang-up to
-    // report, which the following call then reads).
-    IoStatus wait(short events, uint32_t wait_ms) {
-        pollfd entry{fd_, events, 0};
-        const int timeout = wait_ms > INT_MAX ? INT_MAX : static_cast<int>(wait_ms);
-        const int ready = ::poll(&entry, 1, timeout);
-        if (ready > 0) return IoStatus::Done;
-        if (ready == 0 || errno == EINTR) return IoStatus::Timeout;
-        return IoStatus::Failed;
-    }
-
-    int fd_;
-};
 
 enum class Attempt { Connected, Refused, Cancelled };
 

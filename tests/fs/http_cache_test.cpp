@@ -18,19 +18,31 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-TEST(HttpCache, FileNamesKeepTheSafeCharactersOfTheUrl) {
+TEST(HttpCache, FileNamesKeepTheSafeCharactersAndEscapeTheRest) {
     struct Case {
         const char* url;
         const char* name;
     };
     const Case cases[] = {
         {"http://host/dir/x.png", "user://cache/http__host_dir_x.png"},
-        {"http://h:8080/a b?c=1&d=%20", "user://cache/http__h8080_abc1d%20"},
-        {"http://h/~u/x-y_z.t", "user://cache/http__h_~u_x-y_z.t"},
+        {"https://host/dir/x.png", "user://cache/https__host_dir_x.png"},
+        {"http://h:8080/a b?c=1&d=%20", "user://cache/http__h%3A8080_a%20b%3Fc%3D1%26d%3D%2520"},
+        {"http://h/~u/x-y_z.t", "user://cache/http__h_~u_x-y%5Fz.t"},
         {"http://h/../../etc/passwd", "user://cache/http__h_.._.._etc_passwd"},
+        {"http://h/\xe4", "user://cache/http__h_%E4"},
         {"", "user://cache/"},
     };
     for (const Case& c : cases) EXPECT_EQ(fs::cache_file_name(c.url), c.name) << c.url;
+
+    // URLs that differ only in what a name cannot hold as it stands get names of
+    // their own.
+    const std::pair<const char*, const char*> distinct[] = {
+        {"http://h/a/b", "http://h/a_b"},     {"http://h/?q=c++", "http://h/?q=c"},
+        {"http://h:8080/x", "http://h8080/x"}, {"http://h/a%5Fb", "http://h/a_b"},
+        {"http://h/x", "https://h/x"},
+    };
+    for (const auto& [one, other] : distinct)
+        EXPECT_NE(fs::cache_file_name(one), fs::cache_file_name(other)) << one << " " << other;
 }
 
 // The files in the user folder's cache, by name.

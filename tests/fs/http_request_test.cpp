@@ -366,7 +366,7 @@ TEST(HttpRequest, FollowsRedirectsOfTheFourKindsAndStopsLoopsAfterTen) {
             EXPECT_EQ(responses[i].data, c.data) << c.path;
         }
         if (c.result == -1) {
-            EXPECT_FALSE(responses[i].has_data) << c.path;
+            EXPECT_EQ(responses[i].data.substr(0, 9), "HTTP/1.0 ") << c.path << ": the header";
         }
         if (c.result == -3) {
             EXPECT_EQ(responses[i].data.substr(0, 9), "HTTP/1.0 ") << c.path << ": the last header";
@@ -470,7 +470,7 @@ TEST(HttpRequest, RefusedUrlsAndFailedConnectionsGiveTheirCodes) {
         std::string log;  // empty: none checked
     };
     const Case cases[] = {
-        {"https://127.0.0.1/", -1, ""},
+        {"gopher://127.0.0.1/", -1, ""},
         {"ftp://x/", -1, ""},
         {"", -1, ""},
         {"http://127.0.0.1:" + port + "/a\r\nX-Evil: 1", -1, ""},

@@ -197,7 +197,7 @@ bool load_pixels(Bitmap* bitmap) {
     bool loaded = false;
     if (path.empty()) {
         loaded = false;
-    } else if (path.rfind("http://", 0) == 0) {
+    } else if (fs::names_url(path)) {
         // Downloaded once into the user folder's cache, then read from there.
         const std::optional<std::string> cached = fs::fetch_bitmap_into_cache(path.c_str());
         loaded = cached.has_value() && image::LoadImage(bitmap, cached->c_str());
@@ -506,7 +506,7 @@ bool8 SaveBitmap(Bitmap* bitmap, const char* path, int32_t quality) {
 
 void RefreshBitmap(Bitmap* bitmap) {
     if (bitmap == nullptr || bitmap->name == nullptr || placeholder(bitmap)) return;
-    if (std::strncmp(bitmap->name, "http://", 7) == 0) {
+    if (fs::names_url(bitmap->name)) {
         // Dropping the cached copy makes the reload below download it again.
         fs::DeleteFile(fs::cache_file_name(bitmap->name).c_str());
         const uint8_t mode = bitmap->cache_mode;

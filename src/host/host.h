@@ -13,6 +13,8 @@
 
 #include "host/desktop_services.h"
 
+struct addrinfo;
+
 namespace mirvo::host {
 
 // Window-procedure messages, translated by the host from its native events. Keys
@@ -233,6 +235,10 @@ struct ConnectResult {
     std::unique_ptr<TcpConnection> connection;  // set when Connected
 };
 
+// A name lookup as getaddrinfo does it: the same arguments and results.
+using NameLookup = std::function<int(const char* name, const char* service, const struct addrinfo* hints,
+                                     struct addrinfo** result)>;
+
 enum class TlsStatus {
     Ready,
     Refused,    // the handshake failed or the server's certificate was not accepted
@@ -346,10 +352,15 @@ public:
     virtual bool raise_window_titled(const std::string& title) = 0;
 
     // Resolves `host` (a name, an IPv4 or an IPv6 address) and connects to its
-    // addresses in the system's order until one accepts. While connecting,
-    // `cancelled` is asked between waits of at most wait_ms.
+    // addresses in the system's order until one accepts. The lookup runs on a
+    // thread of its own, so that `cancelled`, asked between waits of at most
+    // wait_ms while looking up and connecting, can end a lookup the system's
+    // resolver holds; an abandoned lookup's answer is dropped when it comes.
     virtual ConnectResult connect_tcp(const std::string& host, uint16_t port,
                                       const std::function<bool()>& cancelled, uint32_t wait_ms);
+
+    // The lookup connect_tcp runs (getaddrinfo); a copy runs on the lookup thread.
+    virtual NameLookup name_lookup();
 
     // Runs a TLS client handshake (TLS 1.2 or newer, with SNI) over a connection
     // made by connect_tcp and checks the server's certificate against the system's

@@ -2,6 +2,7 @@
 // of well-behaved and hostile servers, redirects and their limit, cancellation by
 // the cancel word and by the quit request, and connection failures.
 #include <gtest/gtest.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,7 +11,9 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "fs_test_support.h"
@@ -443,6 +446,59 @@ TEST(HttpRequest, TheCancelWordAndTheQuitRequestEndARequestThatWaits) {
     }
     EXPECT_EQ(before_call, MV_HTTP_CANCELLED);
     EXPECT_EQ(connections_before_call, 0) << "a cancelled request does not connect";
+}
+
+TEST(HttpRequest, ALookupTheResolverHoldsEndsWithTheCancelWordOrTheQuitRequest) {
+    // A resolver that does not answer until the test lets it go (five seconds at most).
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        int calls = 0;
+    };
+    auto gate = std::make_shared<Gate>();
+    CoreHarness harness;
+    harness.host.set_name_lookup([gate](const char*, const char*, const addrinfo*, addrinfo**) {
+        std::unique_lock lock(gate->mutex);
+        ++gate->calls;
+        gate->opened.wait_for(lock, 5s, [&] { return gate->open; });
+        return EAI_AGAIN;
+    });
+    std::atomic<int32_t> cancel{0};
+    std::vector<int32_t> results;
+    std::vector<std::chrono::milliseconds> took;
+    run_in_core(harness, [&](MirvoInterface* mv) {
+        for (int by_quit = 0; by_quit < 2; ++by_quit) {
+            cancel = 0;
+            std::thread setter([&] {
+                std::this_thread::sleep_for(50ms);
+                if (by_quit)
+                    std::atomic_ref(harness.program()->quit_requested).store(1);
+                else
+                    cancel = 1;
+            });
+            const auto start = std::chrono::steady_clock::now();
+            results.push_back(mv->HttpRequest(MV_HTTP_REQUEST_GET, "http://silent.invalid/x",
+                                              nullptr, nullptr, 0, nullptr,
+                                              reinterpret_cast<const int32_t*>(&cancel)));
+            took.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start));
+            setter.join();
+            std::atomic_ref(harness.program()->quit_requested).store(0);
+        }
+    });
+    {
+        std::lock_guard lock(gate->mutex);
+        gate->open = true;
+    }
+    gate->opened.notify_all();
+    EXPECT_EQ(results, (std::vector<int32_t>{MV_HTTP_CANCELLED, MV_HTTP_CANCELLED}));
+    EXPECT_EQ(gate->calls, 2);
+    for (const auto& t : took) {
+        EXPECT_LT(t, 2s);
+        std::printf("held lookup ended %lld ms after the request began (stop at ~50 ms)\n",
+                    static_cast<long long>(t.count()));
+    }
 }
 
 // A port on 127.0.0.1 that nothing listens on.

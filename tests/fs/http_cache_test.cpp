@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "mirvo/bitmap.h"
 
@@ -151,6 +153,11 @@ TEST(HttpOpener, SavesNothingFromAFailedOrIncompleteDownload) {
         {"reset mid-body",
          http_answer("200 OK", "Content-Length: 4096\r\n", std::string(1024, 'r')), true,
          "Download for '%s' not complete (25% of 4.0KB done). Not saving."},
+        {"an error page with a 200 in a header",
+         http_answer("404 Not Found", "X-Items: 200 \r\n", "error page"), false,
+         "Failed to open '%s': return code -3"},
+        {"chunked", http_answer("200 OK", "Transfer-Encoding: chunked\r\n", "5\r\nhello\r\n0\r\n\r\n"),
+         false, "Failed to open '%s': return code -3"},
     };
     std::atomic<size_t> current{0};
     std::atomic<bool> good{false};
@@ -304,3 +311,61 @@ TEST(HttpBitmapDownload, ABitmapNamedByAUrlLoadsThroughTheCacheAndRefreshFetches
 
 }  // namespace
 }  // namespace mirvo::test
+
+namespace mirvo::test::interrupted {
+namespace {
+
+using namespace std::chrono_literals;
+namespace stdfs = std::filesystem;
+
+TEST(HttpCache, TemporaryFilesOfInterruptedDownloadsAreRemovedOnce) {
+    LoopbackServer server([](Peer& peer) {
+        peer.read_request();
+        peer.send(http_answer("200 OK", "", "fresh"));
+    });
+    CoreHarness harness;
+    const stdfs::path cache = user_folder(harness) / "cache";
+    stdfs::create_directories(cache);
+    const stdfs::path old_part = cache / "http__h_a.png.1234.part";
+    const stdfs::path new_part = cache / "http__h_b.png.99.part";
+    for (const stdfs::path& part : {old_part, new_part}) std::ofstream(part) << "partial";
+    stdfs::last_write_time(old_part, stdfs::file_time_type::clock::now() - std::chrono::hours(1));
+    std::string read;
+    run_after_start(harness, [&](MirvoInterface* mv) { read = open_and_read(mv, server.url("x")); });
+    EXPECT_EQ(read, "fresh");
+    EXPECT_FALSE(stdfs::exists(old_part)) << "left by a download long ago";
+    EXPECT_TRUE(stdfs::exists(new_part)) << "may belong to a download running now";
+}
+
+TEST(HttpBitmapDownload, ACloseRequestEndsADownloadThatTrickles) {
+    CoreHarness harness;
+    std::atomic<bool> asked_to_close{false};
+    LoopbackServer server([&](Peer& peer) {
+        peer.read_request();
+        peer.send("HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n");
+        for (int i = 0; i < 100 && peer.send("x"); ++i) {
+            if (i == 2 && !asked_to_close.exchange(true)) {
+                host::Message close;
+                close.kind = host::MessageKind::Close;
+                harness.host.push_message(close);
+            }
+            std::this_thread::sleep_for(20ms);
+            if (peer.wait_for_close(1ms)) break;
+        }
+    });
+    std::optional<std::string> fetched = "(not run)";
+    std::chrono::milliseconds took{};
+    run_after_start(harness, [&](MirvoInterface*) {
+        const auto start = std::chrono::steady_clock::now();
+        fetched = fs::fetch_bitmap_into_cache(server.url("slow.png").c_str());
+        took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+    });
+    EXPECT_FALSE(fetched.has_value());
+    EXPECT_TRUE(asked_to_close);
+    EXPECT_LT(took, 1500ms) << "the whole trickle would take two seconds";
+    EXPECT_TRUE(cache_files(harness).empty());
+}
+
+}  // namespace
+}  // namespace mirvo::test::interrupted

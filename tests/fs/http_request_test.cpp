@@ -18,6 +18,7 @@
 
 #include "fs_test_support.h"
 #include "loopback_server.h"
+#include "fs/http_client.h"
 #include "mirvo/http.h"
 
 namespace mirvo::test {
@@ -229,6 +230,38 @@ TEST(HttpRequest, KeepsWhatTheServerSentAndReportsLengthMismatches) {
          std::string(1, '\0'),
          1,
          1,
+         ""},
+        {"length only in another header's name",
+         MV_HTTP_REQUEST_GET,
+         {http_answer("200 OK", "X-Original-Content-Length: 999\r\n", "hello")},
+         200,
+         "hello",
+         5,
+         5,
+         ""},
+        {"interim answer first",
+         MV_HTTP_REQUEST_GET,
+         {"HTTP/1.1 100 Continue\r\n\r\n" + http_answer("200 OK", "", "final")},
+         200,
+         "final",
+         5,
+         5,
+         ""},
+        {"a 404 with a 200 in a header",
+         MV_HTTP_REQUEST_GET,
+         {"HTTP/1.0 404 Not Found\r\nX-Items: 200 \r\n\r\npage"},
+         -3,
+         std::string("HTTP/1.0 404 Not Found\r\nX-Items: 200 \r\n\r\n\0", 42),
+         42,
+         42,
+         ""},
+        {"chunked is refused, never handed over framed",
+         MV_HTTP_REQUEST_GET,
+         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n"},
+         -3,
+         std::string("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n\0", 47),
+         47,
+         47,
          ""},
         {"head has no body",
          MV_HTTP_REQUEST_HEAD,
@@ -499,6 +532,57 @@ TEST(HttpRequest, ALookupTheResolverHoldsEndsWithTheCancelWordOrTheQuitRequest) 
         std::printf("held lookup ended %lld ms after the request began (stop at ~50 ms)\n",
                     static_cast<long long>(t.count()));
     }
+}
+
+TEST(HttpRequest, TheCoresOwnLimitsEndARequestAsAFailure) {
+    std::atomic<int> step{0};
+    LoopbackServer server([&](Peer& peer) {
+        peer.read_request();
+        if (step == 0) peer.send(http_answer("200 OK", "", std::string(5000, 'b')));
+        if (step == 1) {
+            peer.send("HTTP/1.0 200 OK\r\n\r\nsome");
+            peer.wait_for_close(3s);
+        }
+        if (step == 2) peer.wait_for_close(3s);
+    });
+    CoreHarness harness;
+    std::vector<int32_t> results;
+    std::vector<std::string> data;
+    int connections_for_bad_type = -1;
+    run_in_core(harness, [&](MirvoInterface* mv) {
+        const auto run = [&](fs::http::RequestOptions options, const char* type) {
+            HttpBuffer buffer{};
+            results.push_back(fs::http::request(MV_HTTP_REQUEST_GET, server.url("l").c_str(),
+                                                type, nullptr, 0, &buffer, nullptr, options));
+            data.push_back(buffer.data != nullptr
+                               ? std::string(reinterpret_cast<char*>(buffer.data), buffer.size)
+                               : "(none)");
+            mv->FreeHttpBuffer(&buffer);
+        };
+        fs::http::RequestOptions capped;
+        capped.body_limit = 4096;
+        run(capped, nullptr);
+        step = 1;
+        fs::http::RequestOptions idle;
+        idle.idle_limit_ms = 200;
+        run(idle, nullptr);
+        step = 2;
+        fs::http::RequestOptions stopped;
+        stopped.stop = [] { return true; };
+        run(stopped, nullptr);
+        const int before = server.connections();
+        run({}, "text/plain\r\nX-Evil: 1");
+        connections_for_bad_type = server.connections() - before;
+    });
+    EXPECT_EQ(results, (std::vector<int32_t>{MV_HTTP_FAILED, MV_HTTP_FAILED, MV_HTTP_CANCELLED,
+                                             MV_HTTP_BAD_URL}));
+    EXPECT_EQ(data[0], std::string("HTTP/1.0 200 OK\r\n\r\n\0", 20)) << "the header, no body";
+    EXPECT_EQ(data[1], std::string("HTTP/1.0 200 OK\r\n\r\n\0", 20));
+    EXPECT_EQ(data[2], "(none)");
+    EXPECT_EQ(connections_for_bad_type, 0);
+    EXPECT_TRUE(harness.logged("HTTP body from '" + server.url("l") +
+                               "' is larger than 4096 bytes; giving up."));
+    EXPECT_TRUE(harness.logged("No data from '" + server.url("l") + "' for 200 ms; giving up."));
 }
 
 // A port on 127.0.0.1 that nothing listens on.

@@ -120,12 +120,11 @@ std::string refusal_reason(SSL* ssl) {
 enum class Step { Again, Done, Failed };
 
 // After an operation asked for WANT_READ or WANT_WRITE: waits for the socket.
-Step wait_for(SSL* ssl, int fd, int error, uint32_t wait_ms) {
+Step wait_for(int fd, int error, uint32_t wait_ms) {
     short events = 0;
     if (error == SSL_ERROR_WANT_READ) events = POLLIN;
     else if (error == SSL_ERROR_WANT_WRITE) events = POLLOUT;
     else return Step::Failed;
-    (void)ssl;
     const IoStatus ready = wait_for_socket(fd, events, wait_ms);
     if (ready == IoStatus::Failed) return Step::Failed;
     return ready == IoStatus::Done ? Step::Done : Step::Again;
@@ -165,8 +164,10 @@ class TlsConnection : public TcpConnection {
             if (moved > 0) return {IoStatus::Done, static_cast<size_t>(moved)};
             const int error = SSL_get_error(ssl_, moved);
             if (error == SSL_ERROR_ZERO_RETURN) return {IoStatus::Closed, 0};
+            if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE)
+                return {IoStatus::Failed, 0};
             if (attempt == 1) break;
-            const Step step = wait_for(ssl_, fd_, error, wait_ms);
+            const Step step = wait_for(fd_, error, wait_ms);
             if (step == Step::Failed) return {IoStatus::Failed, 0};
             if (step == Step::Again) return {IoStatus::Timeout, 0};
         }
@@ -221,7 +222,7 @@ TlsResult Host::start_tls(std::unique_ptr<TcpConnection> connection, const std::
             result.connection = std::make_unique<TlsConnection>(std::move(connection), fd, ssl, state);
             return result;
         }
-        const Step step = wait_for(ssl, fd, SSL_get_error(ssl, done), wait_ms);
+        const Step step = wait_for(fd, SSL_get_error(ssl, done), wait_ms);
         if (step == Step::Failed) {
             result.reason = refusal_reason(ssl);
             break;

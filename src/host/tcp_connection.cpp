@@ -94,8 +94,9 @@ struct Lookup {
 
 enum class Looked { Found, NotFound, Cancelled };
 
-Looked look_up(const NameLookup& lookup_function, const std::string& host, const std::string& service,
-               const std::function<bool()>& cancelled, uint32_t wait_ms, addrinfo** addresses) {
+Looked look_up(const NameLookup& lookup_function, const std::string& host,
+               const std::string& service, const std::function<bool()>& cancelled, uint32_t wait_ms,
+               addrinfo** addresses) {
     auto lookup = std::make_shared<Lookup>();
     try {
         std::thread([lookup, lookup_function, host, service] {

@@ -91,7 +91,8 @@ SSL_CTX* client_context() {
         SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
         SSL_CTX_set_verify(context, SSL_VERIFY_PEER, nullptr);
         SSL_CTX_set_default_verify_paths(context);
-        SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+        SSL_CTX_set_mode(context,
+                         SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
         if (g_context != nullptr) SSL_CTX_free(g_context);
         g_context = context;
         g_context_key = key;
@@ -102,7 +103,8 @@ SSL_CTX* client_context() {
 
 bool is_address(const std::string& host) {
     unsigned char bytes[16];
-    return inet_pton(AF_INET, host.c_str(), bytes) == 1 || inet_pton(AF_INET6, host.c_str(), bytes) == 1;
+    return inet_pton(AF_INET, host.c_str(), bytes) == 1 ||
+           inet_pton(AF_INET6, host.c_str(), bytes) == 1;
 }
 
 // Why the handshake failed, in the library's words.
@@ -122,9 +124,12 @@ enum class Step { Again, Done, Failed };
 // After an operation asked for WANT_READ or WANT_WRITE: waits for the socket.
 Step wait_for(int fd, int error, uint32_t wait_ms) {
     short events = 0;
-    if (error == SSL_ERROR_WANT_READ) events = POLLIN;
-    else if (error == SSL_ERROR_WANT_WRITE) events = POLLOUT;
-    else return Step::Failed;
+    if (error == SSL_ERROR_WANT_READ)
+        events = POLLIN;
+    else if (error == SSL_ERROR_WANT_WRITE)
+        events = POLLOUT;
+    else
+        return Step::Failed;
     const IoStatus ready = wait_for_socket(fd, events, wait_ms);
     if (ready == IoStatus::Failed) return Step::Failed;
     return ready == IoStatus::Done ? Step::Done : Step::Again;
@@ -219,7 +224,8 @@ TlsResult Host::start_tls(std::unique_ptr<TcpConnection> connection, const std::
         const int done = SSL_connect(ssl);
         if (done == 1) {
             result.status = TlsStatus::Ready;
-            result.connection = std::make_unique<TlsConnection>(std::move(connection), fd, ssl, state);
+            result.connection =
+                std::make_unique<TlsConnection>(std::move(connection), fd, ssl, state);
             return result;
         }
         const Step step = wait_for(fd, SSL_get_error(ssl, done), wait_ms);

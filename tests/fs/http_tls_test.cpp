@@ -56,8 +56,8 @@ TEST(Https, RequestsAndAnswersGoThroughTls) {
     struct Case {
         const char* what;
         int32_t kind;
-        std::string body;   // sent
-        std::string answer; // what the server sends after the handshake
+        std::string body;    // sent
+        std::string answer;  // what the server sends after the handshake
         int32_t result;
         std::string data;
         int32_t total;

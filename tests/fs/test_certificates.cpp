@@ -80,7 +80,8 @@ TestCertificates make() {
     made.empty_folder = (folder / "empty").string();
 
     EVP_PKEY* ca_key = new_key();
-    X509* ca = new_certificate(ca_key, "Mirvo Test CA", "", true, nullptr, nullptr, -kDay, 30 * kDay);
+    X509* ca =
+        new_certificate(ca_key, "Mirvo Test CA", "", true, nullptr, nullptr, -kDay, 30 * kDay);
     FILE* file = std::fopen(made.ca_file.c_str(), "w");
     if (file == nullptr || PEM_write_X509(file, ca) != 1) std::abort();
     std::fclose(file);
@@ -89,10 +90,9 @@ TestCertificates make() {
     EVP_PKEY* key = new_key();
     made.good = server_context(
         new_certificate(key, "localhost", local_names, false, ca, ca_key, -kDay, 30 * kDay), key);
-    made.other_name = server_context(
-        new_certificate(key, "other.example", "DNS:other.example", false, ca, ca_key, -kDay,
-                        30 * kDay),
-        key);
+    made.other_name = server_context(new_certificate(key, "other.example", "DNS:other.example",
+                                                     false, ca, ca_key, -kDay, 30 * kDay),
+                                     key);
     made.expired = server_context(
         new_certificate(key, "localhost", local_names, false, ca, ca_key, -30 * kDay, -kDay), key);
     made.self_signed = server_context(

@@ -43,7 +43,8 @@ CacheWrite save_in_cache(const std::string& cache_name, const HttpBuffer& respon
 // Downloads a URL into its cache file (GET, ended by the quit request, by a close
 // request waiting when it runs on the main thread, at kDownloadLimit bytes and
 // after kDownloadIdleLimitMs without data). Nothing is saved unless the server
-// answered 200 and sent at least the length it announced. The messages are those of the opener or of the bitmap loader.
+// answered 200 and sent at least the length it announced. The messages are those
+// of the opener or of the bitmap loader.
 enum class DownloadFor { Opener, Bitmap };
 bool download_into_cache(const char* url, const std::string& cache_name, DownloadFor purpose);
 

@@ -137,8 +137,8 @@ Outcome with_header(int32_t result, HttpBuffer* buffer, const std::string& heade
 }
 
 host::ConnectResult connect(const http::Url& url, const Stops& stops) {
-    return host::current().connect_tcp(url.host, url.port, [&stops] { return cancelled(stops); },
-                                       http::kWaitSliceMs);
+    return host::current().connect_tcp(
+        url.host, url.port, [&stops] { return cancelled(stops); }, http::kWaitSliceMs);
 }
 
 // One request to one URL.

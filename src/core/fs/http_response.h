@@ -23,8 +23,8 @@ struct Url {
     std::string host;         // the name to resolve (an IPv6 address without brackets)
     std::string host_header;  // the "Host:" text: the host as written, without port
     uint16_t port = 80;       // 443 for "https://"
-    bool port_valid = true;  // false for a port outside 1 to 65535
-    std::string path;        // after the first '/', leading slashes dropped
+    bool port_valid = true;   // false for a port outside 1 to 65535
+    std::string path;         // after the first '/', leading slashes dropped
 };
 
 // None when the URL begins with neither "http://" nor "https://" or holds a control character

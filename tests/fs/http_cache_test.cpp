@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -365,6 +366,8 @@ TEST(HttpBitmapDownload, ACloseRequestEndsADownloadThatTrickles) {
     EXPECT_TRUE(asked_to_close);
     EXPECT_LT(took, 1500ms) << "the whole trickle would take two seconds";
     EXPECT_TRUE(cache_files(harness).empty());
+    std::printf("trickling download ended %lld ms after it began (close asked at ~40 ms)\n",
+                static_cast<long long>(took.count()));
 }
 
 }  // namespace

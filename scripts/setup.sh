@@ -10,7 +10,7 @@ packages=(
   g++-multilib clang libclang-rt-14-dev xvfb valgrind
   libsndfile1-dev libxtst6
   libepoxy-dev libgl1-mesa-dri libegl-mesa0
-  libssl-dev
+  libssl-dev openssl
   libxxhash-dev
   xdg-utils
   libstb-dev

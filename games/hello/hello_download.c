@@ -1,5 +1,5 @@
 /* hello's download: when the game folder holds "download.url" (a line with an
-   http:// URL of a picture, written by games/serve_download.sh), a thread of the
+   http:// or https:// URL of a picture, written by games/serve_download.sh), a thread of the
    game fetches it once with HttpRequest, then opens it as a file, which downloads
    it into the cache "user://cache" on the first run and reads the cache on later
    runs, and finally gets it as a bitmap by its URL, which hello draws in the top

@@ -15,12 +15,17 @@ MV_BEGIN_DECLS
 
 /* Results of HttpRequest. */
 #define MV_HTTP_OK 200
-#define MV_HTTP_BAD_URL (-1)        /* the URL (or a redirect's location) is not "http://" */
+#define MV_HTTP_BAD_URL (-1)        /* the URL (or a redirect's location) is not "http://" or
+                                       "https://", or the content type holds a line break */
 #define MV_HTTP_NO_SOCKET (-2)      /* no socket could be created */
-#define MV_HTTP_FAILED (-3)         /* another status without usable redirect, or too many redirects */
+#define MV_HTTP_FAILED (-3)         /* another status without usable redirect, too many
+                                       redirects, a redirect from https to http, or a body
+                                       that could not be taken whole */
 #define MV_HTTP_CANCELLED (-4)      /* the cancel word was 1 or the program asked to quit */
 #define MV_HTTP_HOST_NOT_FOUND (-5) /* the host name did not resolve */
 #define MV_HTTP_CONNECT_FAILED (-6) /* no address of the host accepted the connection */
+#define MV_HTTP_TLS_FAILED (-7)     /* https: the TLS handshake failed or the server's
+                                       certificate was refused (the reason is logged) */
 
 /* The response record the caller provides. data is owned by the record and freed
    with FreeHttpBuffer; it holds the body (after a non-200 answer the header text),

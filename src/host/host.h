@@ -13,6 +13,8 @@
 
 #include "host/desktop_services.h"
 
+struct addrinfo;
+
 namespace mirvo::host {
 
 // Window-procedure messages, translated by the host from its native events. Keys
@@ -233,6 +235,22 @@ struct ConnectResult {
     std::unique_ptr<TcpConnection> connection;  // set when Connected
 };
 
+// A name lookup as getaddrinfo does it: the same arguments and results.
+using NameLookup = std::function<int(const char* name, const char* service, const struct addrinfo* hints,
+                                     struct addrinfo** result)>;
+
+enum class TlsStatus {
+    Ready,
+    Refused,    // the handshake failed or the server's certificate was not accepted
+    Cancelled,  // `cancelled` answered true during the handshake
+};
+
+struct TlsResult {
+    TlsStatus status = TlsStatus::Refused;
+    std::unique_ptr<TcpConnection> connection;  // set when Ready: the same socket, encrypted
+    std::string reason;                         // when Refused: the TLS library's reason
+};
+
 class Host {
 public:
     virtual ~Host() = default;
@@ -341,10 +359,24 @@ public:
     virtual bool raise_window_titled(const std::string& title) = 0;
 
     // Resolves `host` (a name, an IPv4 or an IPv6 address) and connects to its
-    // addresses in the system's order until one accepts. While connecting,
-    // `cancelled` is asked between waits of at most wait_ms.
+    // addresses in the system's order until one accepts. The lookup runs on a
+    // thread of its own, so that `cancelled`, asked between waits of at most
+    // wait_ms while looking up and connecting, can end a lookup the system's
+    // resolver holds; an abandoned lookup's answer is dropped when it comes.
     virtual ConnectResult connect_tcp(const std::string& host, uint16_t port,
                                       const std::function<bool()>& cancelled, uint32_t wait_ms);
+
+    // The lookup connect_tcp runs (getaddrinfo); a copy runs on the lookup thread.
+    virtual NameLookup name_lookup();
+
+    // Runs a TLS client handshake (TLS 1.2 or newer, with SNI) over a connection
+    // made by connect_tcp and checks the server's certificate against the system's
+    // trust store (SSL_CERT_FILE and SSL_CERT_DIR replace its file and folder) and
+    // against `host_name`. There is no way to skip the check. While handshaking,
+    // `cancelled` is asked between waits of at most wait_ms.
+    virtual TlsResult start_tls(std::unique_ptr<TcpConnection> connection,
+                                const std::string& host_name,
+                                const std::function<bool()>& cancelled, uint32_t wait_ms);
 
     // Ends the process at once with the code (no shutdown sequence).
     [[noreturn]] virtual void exit_process(int code) = 0;

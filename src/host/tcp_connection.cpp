@@ -11,58 +11,53 @@
 
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "host/host.h"
+#include "host/posix_connection.h"
 
 namespace mirvo::host {
 
+IoStatus wait_for_socket(int fd, short events, uint32_t wait_ms) {
+    pollfd entry{fd, events, 0};
+    const int timeout = wait_ms > INT_MAX ? INT_MAX : static_cast<int>(wait_ms);
+    const int ready = ::poll(&entry, 1, timeout);
+    if (ready > 0) return IoStatus::Done;
+    if (ready == 0 || errno == EINTR) return IoStatus::Timeout;
+    return IoStatus::Failed;
+}
+
+PosixConnection::~PosixConnection() {
+    ::close(fd_);
+}
+
+IoResult PosixConnection::send(const void* data, size_t length, uint32_t wait_ms) {
+    if (length == 0) return {IoStatus::Done, 0};
+    const IoStatus ready = wait_for_socket(fd_, POLLOUT, wait_ms);
+    if (ready != IoStatus::Done) return {ready, 0};
+    const ssize_t sent = ::send(fd_, data, length, MSG_NOSIGNAL);
+    if (sent > 0) return {IoStatus::Done, static_cast<size_t>(sent)};
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return {IoStatus::Timeout, 0};
+    return {IoStatus::Failed, 0};
+}
+
+IoResult PosixConnection::receive(void* buffer, size_t length, uint32_t wait_ms) {
+    if (length == 0) return {IoStatus::Done, 0};
+    const IoStatus ready = wait_for_socket(fd_, POLLIN, wait_ms);
+    if (ready != IoStatus::Done) return {ready, 0};
+    const ssize_t got = ::recv(fd_, buffer, length, 0);
+    if (got > 0) return {IoStatus::Done, static_cast<size_t>(got)};
+    if (got == 0) return {IoStatus::Closed, 0};
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return {IoStatus::Timeout, 0};
+    return {IoStatus::Failed, 0};
+}
+
 namespace {
-
-class PosixConnection : public TcpConnection {
-  public:
-    explicit PosixConnection(int fd) : fd_(fd) {}
-    ~PosixConnection() override { ::close(fd_); }
-    PosixConnection(const PosixConnection&) = delete;
-    PosixConnection& operator=(const PosixConnection&) = delete;
-
-    IoResult send(const void* data, size_t length, uint32_t wait_ms) override {
-        if (length == 0) return {IoStatus::Done, 0};
-        const IoStatus ready = wait(POLLOUT, wait_ms);
-        if (ready != IoStatus::Done) return {ready, 0};
-        const ssize_t sent = ::send(fd_, data, length, MSG_NOSIGNAL);
-        if (sent > 0) return {IoStatus::Done, static_cast<size_t>(sent)};
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-            return {IoStatus::Timeout, 0};
-        return {IoStatus::Failed, 0};
-    }
-
-    IoResult receive(void* buffer, size_t length, uint32_t wait_ms) override {
-        if (length == 0) return {IoStatus::Done, 0};
-        const IoStatus ready = wait(POLLIN, wait_ms);
-        if (ready != IoStatus::Done) return {ready, 0};
-        const ssize_t got = ::recv(fd_, buffer, length, 0);
-        if (got > 0) return {IoStatus::Done, static_cast<size_t>(got)};
-        if (got == 0) return {IoStatus::Closed, 0};
-        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
-            return {IoStatus::Timeout, 0};
-        return {IoStatus::Failed, 0};
-    }
-
-  private:
-    // Done when the socket is ready for `events` (or has an error or hang-up to
-    // report, which the following call then reads).
-    IoStatus wait(short events, uint32_t wait_ms) {
-        pollfd entry{fd_, events, 0};
-        const int timeout = wait_ms > INT_MAX ? INT_MAX : static_cast<int>(wait_ms);
-        const int ready = ::poll(&entry, 1, timeout);
-        if (ready > 0) return IoStatus::Done;
-        if (ready == 0 || errno == EINTR) return IoStatus::Timeout;
-        return IoStatus::Failed;
-    }
-
-    int fd_;
-};
 
 enum class Attempt { Connected, Refused, Cancelled };
 
@@ -86,20 +81,83 @@ Attempt connect_socket(int fd, const addrinfo& address, const std::function<bool
     }
 }
 
+// One lookup shared by the thread that runs it and the caller that waits for it;
+// whichever is last frees the addresses.
+struct Lookup {
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool done = false;
+    bool abandoned = false;
+    int error = 0;
+    addrinfo* addresses = nullptr;
+};
+
+enum class Looked { Found, NotFound, Cancelled };
+
+Looked look_up(const NameLookup& lookup_function, const std::string& host,
+               const std::string& service, const std::function<bool()>& cancelled, uint32_t wait_ms,
+               addrinfo** addresses) {
+    auto lookup = std::make_shared<Lookup>();
+    try {
+        std::thread([lookup, lookup_function, host, service] {
+            addrinfo hints{};
+            hints.ai_family = AF_UNSPEC;
+            hints.ai_socktype = SOCK_STREAM;
+            hints.ai_protocol = IPPROTO_TCP;
+            hints.ai_flags = AI_NUMERICSERV;
+            addrinfo* found = nullptr;
+            const int error = lookup_function(host.c_str(), service.c_str(), &hints, &found);
+            std::lock_guard lock(lookup->mutex);
+            if (lookup->abandoned) {
+                if (error == 0 && found != nullptr) ::freeaddrinfo(found);
+                return;
+            }
+            lookup->error = error;
+            lookup->addresses = error == 0 ? found : nullptr;
+            lookup->done = true;
+            lookup->answered.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return Looked::NotFound;  // no thread to look up on
+    }
+    std::unique_lock lock(lookup->mutex);
+    for (;;) {
+        if (lookup->answered.wait_for(lock, std::chrono::milliseconds(wait_ms),
+                                      [&] { return lookup->done; }))
+            break;
+        lock.unlock();
+        const bool stop = cancelled && cancelled();
+        lock.lock();
+        if (stop && !lookup->done) {
+            lookup->abandoned = true;
+            return Looked::Cancelled;
+        }
+    }
+    if (lookup->error != 0 || lookup->addresses == nullptr) return Looked::NotFound;
+    *addresses = lookup->addresses;
+    return Looked::Found;
+}
+
 }  // namespace
+
+NameLookup Host::name_lookup() {
+    return [](const char* name, const char* service, const addrinfo* hints, addrinfo** result) {
+        return ::getaddrinfo(name, service, hints, result);
+    };
+}
 
 ConnectResult Host::connect_tcp(const std::string& host, uint16_t port,
                                 const std::function<bool()>& cancelled, uint32_t wait_ms) {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    hints.ai_flags = AI_NUMERICSERV;
+    if (host.empty()) return {ConnectStatus::HostNotFound, nullptr};
     addrinfo* addresses = nullptr;
-    const std::string service = std::to_string(port);
-    if (host.empty() || ::getaddrinfo(host.c_str(), service.c_str(), &hints, &addresses) != 0 ||
-        addresses == nullptr)
-        return {ConnectStatus::HostNotFound, nullptr};
+    switch (look_up(name_lookup(), host, std::to_string(port), cancelled, wait_ms, &addresses)) {
+        case Looked::Found:
+            break;
+        case Looked::NotFound:
+            return {ConnectStatus::HostNotFound, nullptr};
+        case Looked::Cancelled:
+            return {ConnectStatus::Cancelled, nullptr};
+    }
 
     ConnectResult result{ConnectStatus::NoSocket, nullptr};
     for (const addrinfo* address = addresses; address != nullptr; address = address->ai_next) {

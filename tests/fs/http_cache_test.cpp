@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "mirvo/bitmap.h"
 
@@ -18,19 +21,31 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-TEST(HttpCache, FileNamesKeepTheSafeCharactersOfTheUrl) {
+TEST(HttpCache, FileNamesKeepTheSafeCharactersAndEscapeTheRest) {
     struct Case {
         const char* url;
         const char* name;
     };
     const Case cases[] = {
         {"http://host/dir/x.png", "user://cache/http__host_dir_x.png"},
-        {"http://h:8080/a b?c=1&d=%20", "user://cache/http__h8080_abc1d%20"},
-        {"http://h/~u/x-y_z.t", "user://cache/http__h_~u_x-y_z.t"},
+        {"https://host/dir/x.png", "user://cache/https__host_dir_x.png"},
+        {"http://h:8080/a b?c=1&d=%20", "user://cache/http__h%3A8080_a%20b%3Fc%3D1%26d%3D%2520"},
+        {"http://h/~u/x-y_z.t", "user://cache/http__h_~u_x-y%5Fz.t"},
         {"http://h/../../etc/passwd", "user://cache/http__h_.._.._etc_passwd"},
+        {"http://h/\xe4", "user://cache/http__h_%E4"},
         {"", "user://cache/"},
     };
     for (const Case& c : cases) EXPECT_EQ(fs::cache_file_name(c.url), c.name) << c.url;
+
+    // URLs that differ only in what a name cannot hold as it stands get names of
+    // their own.
+    const std::pair<const char*, const char*> distinct[] = {
+        {"http://h/a/b", "http://h/a_b"},     {"http://h/?q=c++", "http://h/?q=c"},
+        {"http://h:8080/x", "http://h8080/x"}, {"http://h/a%5Fb", "http://h/a_b"},
+        {"http://h/x", "https://h/x"},
+    };
+    for (const auto& [one, other] : distinct)
+        EXPECT_NE(fs::cache_file_name(one), fs::cache_file_name(other)) << one << " " << other;
 }
 
 // The files in the user folder's cache, by name.
@@ -139,6 +154,11 @@ TEST(HttpOpener, SavesNothingFromAFailedOrIncompleteDownload) {
         {"reset mid-body",
          http_answer("200 OK", "Content-Length: 4096\r\n", std::string(1024, 'r')), true,
          "Download for '%s' not complete (25% of 4.0KB done). Not saving."},
+        {"an error page with a 200 in a header",
+         http_answer("404 Not Found", "X-Items: 200 \r\n", "error page"), false,
+         "Failed to open '%s': return code -3"},
+        {"chunked", http_answer("200 OK", "Transfer-Encoding: chunked\r\n", "5\r\nhello\r\n0\r\n\r\n"),
+         false, "Failed to open '%s': return code -3"},
     };
     std::atomic<size_t> current{0};
     std::atomic<bool> good{false};
@@ -292,3 +312,63 @@ TEST(HttpBitmapDownload, ABitmapNamedByAUrlLoadsThroughTheCacheAndRefreshFetches
 
 }  // namespace
 }  // namespace mirvo::test
+
+namespace mirvo::test::interrupted {
+namespace {
+
+using namespace std::chrono_literals;
+namespace stdfs = std::filesystem;
+
+TEST(HttpCache, TemporaryFilesOfInterruptedDownloadsAreRemovedOnce) {
+    LoopbackServer server([](Peer& peer) {
+        peer.read_request();
+        peer.send(http_answer("200 OK", "", "fresh"));
+    });
+    CoreHarness harness;
+    const stdfs::path cache = user_folder(harness) / "cache";
+    stdfs::create_directories(cache);
+    const stdfs::path old_part = cache / "http__h_a.png.1234.part";
+    const stdfs::path new_part = cache / "http__h_b.png.99.part";
+    for (const stdfs::path& part : {old_part, new_part}) std::ofstream(part) << "partial";
+    stdfs::last_write_time(old_part, stdfs::file_time_type::clock::now() - std::chrono::hours(1));
+    std::string read;
+    run_after_start(harness, [&](MirvoInterface* mv) { read = open_and_read(mv, server.url("x")); });
+    EXPECT_EQ(read, "fresh");
+    EXPECT_FALSE(stdfs::exists(old_part)) << "left by a download long ago";
+    EXPECT_TRUE(stdfs::exists(new_part)) << "may belong to a download running now";
+}
+
+TEST(HttpBitmapDownload, ACloseRequestEndsADownloadThatTrickles) {
+    CoreHarness harness;
+    std::atomic<bool> asked_to_close{false};
+    LoopbackServer server([&](Peer& peer) {
+        peer.read_request();
+        peer.send("HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n");
+        for (int i = 0; i < 100 && peer.send("x"); ++i) {
+            if (i == 2 && !asked_to_close.exchange(true)) {
+                host::Message close;
+                close.kind = host::MessageKind::Close;
+                harness.host.push_message(close);
+            }
+            std::this_thread::sleep_for(20ms);
+            if (peer.wait_for_close(1ms)) break;
+        }
+    });
+    std::optional<std::string> fetched = "(not run)";
+    std::chrono::milliseconds took{};
+    run_after_start(harness, [&](MirvoInterface*) {
+        const auto start = std::chrono::steady_clock::now();
+        fetched = fs::fetch_bitmap_into_cache(server.url("slow.png").c_str());
+        took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+    });
+    EXPECT_FALSE(fetched.has_value());
+    EXPECT_TRUE(asked_to_close);
+    EXPECT_LT(took, 1500ms) << "the whole trickle would take two seconds";
+    EXPECT_TRUE(cache_files(harness).empty());
+    std::printf("trickling download ended %lld ms after it began (close asked at ~40 ms)\n",
+                static_cast<long long>(took.count()));
+}
+
+}  // namespace
+}  // namespace mirvo::test::interrupted

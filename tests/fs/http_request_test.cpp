@@ -2,6 +2,7 @@
 // of well-behaved and hostile servers, redirects and their limit, cancellation by
 // the cancel word and by the quit request, and connection failures.
 #include <gtest/gtest.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,11 +11,14 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "fs_test_support.h"
 #include "loopback_server.h"
+#include "fs/http_client.h"
 #include "mirvo/http.h"
 
 namespace mirvo::test {
@@ -227,6 +231,38 @@ TEST(HttpRequest, KeepsWhatTheServerSentAndReportsLengthMismatches) {
          1,
          1,
          ""},
+        {"length only in another header's name",
+         MV_HTTP_REQUEST_GET,
+         {http_answer("200 OK", "X-Original-Content-Length: 999\r\n", "hello")},
+         200,
+         "hello",
+         5,
+         5,
+         ""},
+        {"interim answer first",
+         MV_HTTP_REQUEST_GET,
+         {"HTTP/1.1 100 Continue\r\n\r\n" + http_answer("200 OK", "", "final")},
+         200,
+         "final",
+         5,
+         5,
+         ""},
+        {"a 404 with a 200 in a header",
+         MV_HTTP_REQUEST_GET,
+         {"HTTP/1.0 404 Not Found\r\nX-Items: 200 \r\n\r\npage"},
+         -3,
+         std::string("HTTP/1.0 404 Not Found\r\nX-Items: 200 \r\n\r\n\0", 42),
+         42,
+         42,
+         ""},
+        {"chunked is refused, never handed over framed",
+         MV_HTTP_REQUEST_GET,
+         {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n"},
+         -3,
+         std::string("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n\0", 48),
+         48,
+         48,
+         ""},
         {"head has no body",
          MV_HTTP_REQUEST_HEAD,
          {http_answer("200 OK", "Content-Length: 50\r\n", "")},
@@ -366,7 +402,7 @@ TEST(HttpRequest, FollowsRedirectsOfTheFourKindsAndStopsLoopsAfterTen) {
             EXPECT_EQ(responses[i].data, c.data) << c.path;
         }
         if (c.result == -1) {
-            EXPECT_FALSE(responses[i].has_data) << c.path;
+            EXPECT_EQ(responses[i].data.substr(0, 9), "HTTP/1.0 ") << c.path << ": the header";
         }
         if (c.result == -3) {
             EXPECT_EQ(responses[i].data.substr(0, 9), "HTTP/1.0 ") << c.path << ": the last header";
@@ -445,6 +481,110 @@ TEST(HttpRequest, TheCancelWordAndTheQuitRequestEndARequestThatWaits) {
     EXPECT_EQ(connections_before_call, 0) << "a cancelled request does not connect";
 }
 
+TEST(HttpRequest, ALookupTheResolverHoldsEndsWithTheCancelWordOrTheQuitRequest) {
+    // A resolver that does not answer until the test lets it go (five seconds at most).
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        int calls = 0;
+    };
+    auto gate = std::make_shared<Gate>();
+    CoreHarness harness;
+    harness.host.set_name_lookup([gate](const char*, const char*, const addrinfo*, addrinfo**) {
+        std::unique_lock lock(gate->mutex);
+        ++gate->calls;
+        gate->opened.wait_for(lock, 5s, [&] { return gate->open; });
+        return EAI_AGAIN;
+    });
+    std::atomic<int32_t> cancel{0};
+    std::vector<int32_t> results;
+    std::vector<std::chrono::milliseconds> took;
+    run_in_core(harness, [&](MirvoInterface* mv) {
+        for (int by_quit = 0; by_quit < 2; ++by_quit) {
+            cancel = 0;
+            std::thread setter([&] {
+                std::this_thread::sleep_for(50ms);
+                if (by_quit)
+                    std::atomic_ref(harness.program()->quit_requested).store(1);
+                else
+                    cancel = 1;
+            });
+            const auto start = std::chrono::steady_clock::now();
+            results.push_back(mv->HttpRequest(MV_HTTP_REQUEST_GET, "http://silent.invalid/x",
+                                              nullptr, nullptr, 0, nullptr,
+                                              reinterpret_cast<const int32_t*>(&cancel)));
+            took.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start));
+            setter.join();
+            std::atomic_ref(harness.program()->quit_requested).store(0);
+        }
+    });
+    {
+        std::lock_guard lock(gate->mutex);
+        gate->open = true;
+    }
+    gate->opened.notify_all();
+    EXPECT_EQ(results, (std::vector<int32_t>{MV_HTTP_CANCELLED, MV_HTTP_CANCELLED}));
+    EXPECT_EQ(gate->calls, 2);
+    for (const auto& t : took) {
+        EXPECT_LT(t, 2s);
+        std::printf("held lookup ended %lld ms after the request began (stop at ~50 ms)\n",
+                    static_cast<long long>(t.count()));
+    }
+}
+
+TEST(HttpRequest, TheCoresOwnLimitsEndARequestAsAFailure) {
+    std::atomic<int> step{0};
+    LoopbackServer server([&](Peer& peer) {
+        peer.read_request();
+        if (step == 0) peer.send(http_answer("200 OK", "", std::string(5000, 'b')));
+        if (step == 1) {
+            peer.send("HTTP/1.0 200 OK\r\n\r\nsome");
+            peer.wait_for_close(3s);
+        }
+        if (step == 2) peer.wait_for_close(3s);
+    });
+    CoreHarness harness;
+    std::vector<int32_t> results;
+    std::vector<std::string> data;
+    int connections_for_bad_type = -1;
+    run_in_core(harness, [&](MirvoInterface* mv) {
+        const auto run = [&](fs::http::RequestOptions options, const char* type) {
+            HttpBuffer buffer{};
+            results.push_back(fs::http::request(MV_HTTP_REQUEST_GET, server.url("l").c_str(),
+                                                type, nullptr, 0, &buffer, nullptr, options));
+            data.push_back(buffer.data != nullptr
+                               ? std::string(reinterpret_cast<char*>(buffer.data), buffer.size)
+                               : "(none)");
+            mv->FreeHttpBuffer(&buffer);
+        };
+        fs::http::RequestOptions capped;
+        capped.body_limit = 4096;
+        run(capped, nullptr);
+        step = 1;
+        fs::http::RequestOptions idle;
+        idle.idle_limit_ms = 200;
+        run(idle, nullptr);
+        step = 2;
+        fs::http::RequestOptions stopped;
+        stopped.stop = [] { return true; };
+        run(stopped, nullptr);
+        const int before = server.connections();
+        run({}, "text/plain\r\nX-Evil: 1");
+        connections_for_bad_type = server.connections() - before;
+    });
+    EXPECT_EQ(results, (std::vector<int32_t>{MV_HTTP_FAILED, MV_HTTP_FAILED, MV_HTTP_CANCELLED,
+                                             MV_HTTP_BAD_URL}));
+    EXPECT_EQ(data[0], std::string("HTTP/1.0 200 OK\r\n\r\n\0", 20)) << "the header, no body";
+    EXPECT_EQ(data[1], std::string("HTTP/1.0 200 OK\r\n\r\n\0", 20));
+    EXPECT_EQ(data[2], "(none)");
+    EXPECT_EQ(connections_for_bad_type, 0);
+    EXPECT_TRUE(harness.logged("HTTP body from '" + server.url("l") +
+                               "' is larger than 4096 bytes; giving up."));
+    EXPECT_TRUE(harness.logged("No data from '" + server.url("l") + "' for 200 ms; giving up."));
+}
+
 // A port on 127.0.0.1 that nothing listens on.
 uint16_t closed_port() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -470,7 +610,7 @@ TEST(HttpRequest, RefusedUrlsAndFailedConnectionsGiveTheirCodes) {
         std::string log;  // empty: none checked
     };
     const Case cases[] = {
-        {"https://127.0.0.1/", -1, ""},
+        {"gopher://127.0.0.1/", -1, ""},
         {"ftp://x/", -1, ""},
         {"", -1, ""},
         {"http://127.0.0.1:" + port + "/a\r\nX-Evil: 1", -1, ""},

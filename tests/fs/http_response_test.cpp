@@ -31,7 +31,9 @@ TEST(HttpUrl, SplitsHostPortAndPath) {
         {"http://host:65536/", true, "host", "host", 0, false, ""},
         {"http://host:/", true, "host", "host", 0, false, ""},
         {"http:///x", true, "", "", 80, true, "x"},
-        {"https://host/", false, "", "", 0, false, ""},
+        {"https://host/", true, "host", "host", 443, true, ""},
+        {"https://host:8443/p", true, "host", "host", 8443, true, "p"},
+        {"httpx://host/", false, "", "", 0, false, ""},
         {"HTTP://host/", false, "", "", 0, false, ""},
         {"http://host/a\r\nX: y", false, "", "", 0, false, ""},
         {"http://host/a\tb", false, "", "", 0, false, ""},
@@ -111,7 +113,16 @@ TEST(HttpHeader, StatesStatusLengthAndRedirect) {
     const Case cases[] = {
         {"HTTP/1.0 200 OK\r\nContent-Length: 12\r\n\r\n", true, 12, false, ""},
         {"HTTP/1.1 200 OK\r\nContent-Length:7\r\n\r\n", true, 7, false, ""},
-        {"HTTP/1.0 200 OK\r\ncontent-length: 7\r\n\r\n", true, std::nullopt, false, ""},
+        {"HTTP/1.0 200 OK\r\ncontent-length: 7\r\n\r\n", true, 7, false, ""},
+        {"HTTP/1.0 200 OK\r\nX-Original-Content-Length: 999\r\n\r\n", true, std::nullopt, false,
+         ""},
+        {"HTTP/1.0 200 OK\r\nX-Original-Content-Length: 999\r\nContent-Length: 5\r\n\r\n", true, 5,
+         false, ""},
+        {"HTTP/1.0 404 Not Found\r\nX-Items: 200 \r\n\r\n", false, std::nullopt, false, ""},
+        {"HTTP/1.0 404 Not Found\r\nX-Note: 302 Found\r\nLocation: http://a/\r\n\r\n", false,
+         std::nullopt, false, ""},
+        {"Xhttp/1.0 200 OK\r\n\r\n", false, std::nullopt, false, ""},
+        {"HTTP/1.1 2000 OK\r\n\r\n", false, std::nullopt, false, ""},
         {"HTTP/1.0 200 OK\r\nContent-Length: -1\r\n\r\n", true, std::nullopt, false, ""},
         {"HTTP/1.0 200 OK\r\nContent-Length: x\r\n\r\n", true, std::nullopt, false, ""},
         {"HTTP/1.0 200 OK\r\nContent-Length: 3000000000\r\n\r\n", true, INT32_MAX, false, ""},
@@ -121,6 +132,8 @@ TEST(HttpHeader, StatesStatusLengthAndRedirect) {
         {"HTTP/1.0 301 Moved Permanently\nLocation: http://a/\n\n", false, std::nullopt, true,
          "http://a/"},
         {"HTTP/1.0 302 Found\r\nLocation: \r\n\r\n", false, std::nullopt, true, ""},
+        {"HTTP/1.0 302 Found\r\nlocation:  http://a/b  \r\n\r\n", false, std::nullopt, true,
+         "http://a/b"},
         {"HTTP/1.0 302 Found\r\n\r\n", false, std::nullopt, false, ""},
         {"HTTP/1.0 308 Permanent Redirect\r\nLocation: http://a/\r\n\r\n", false, std::nullopt,
          false, ""},
@@ -132,6 +145,47 @@ TEST(HttpHeader, StatesStatusLengthAndRedirect) {
         EXPECT_EQ(facts.redirect, c.redirect) << c.header;
         EXPECT_EQ(facts.location, c.location) << c.header;
     }
+}
+
+TEST(HttpHeader, RefusesLocationsWithBlanksAndNamesChunkedBodies) {
+    struct Case {
+        const char* header;
+        bool usable;
+        bool chunked;
+    };
+    const Case cases[] = {
+        {"HTTP/1.0 302 Found\r\nLocation: http://a/b\r\n\r\n", true, false},
+        {"HTTP/1.0 302 Found\r\nLocation: http://a/b c\r\n\r\n", false, false},
+        {"HTTP/1.0 302 Found\r\nLocation: http://a/\x01\r\n\r\n", false, false},
+        {"HTTP/1.0 302 Found\r\nLocation: http://a/\rX: 1\r\n\r\n", false, false},
+        {"HTTP/1.0 302 Found\r\nLocation: \r\n\r\n", false, false},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", false, true},
+        {"HTTP/1.1 200 OK\r\ntransfer-encoding: gzip, Chunked\r\n\r\n", false, true},
+        {"HTTP/1.1 200 OK\r\nX-Transfer-Encoding: chunked\r\n\r\n", false, false},
+    };
+    for (const Case& c : cases) {
+        const HeaderFacts facts = read_header(c.header);
+        EXPECT_EQ(facts.location_usable, c.usable) << c.header;
+        EXPECT_EQ(facts.chunked, c.chunked) << c.header;
+    }
+}
+
+TEST(ResponseReader, DropsInterimAnswers) {
+    const std::string bytes =
+        "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 102 Processing\r\n\r\n"
+        "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+    ResponseReader reader;
+    for (char c : bytes) reader.feed(reinterpret_cast<const uint8_t*>(&c), 1);
+    EXPECT_EQ(reader.state(), ResponseReader::State::Body);
+    EXPECT_EQ(reader.header(), "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n");
+    EXPECT_EQ(body_of(reader), "ok");
+
+    // Endless interim answers still end at the header limit.
+    ResponseReader endless;
+    const std::string interim = "HTTP/1.1 100 Continue\r\n\r\n";
+    for (size_t sent = 0; sent <= kHeaderLimit; sent += interim.size())
+        endless.feed(reinterpret_cast<const uint8_t*>(interim.data()), interim.size());
+    EXPECT_EQ(endless.state(), ResponseReader::State::HeaderTooLarge);
 }
 
 }  // namespace

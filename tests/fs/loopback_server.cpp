@@ -8,6 +8,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <openssl/ssl.h>
+
+#include <csignal>
 #include <cstdlib>
 
 namespace mirvo::test {
@@ -31,15 +35,61 @@ size_t announced_length(const std::string& header) {
 
 }  // namespace
 
+Peer::~Peer() {
+    if (ssl_ != nullptr) {
+        SSL_shutdown(ssl_);
+        SSL_free(ssl_);
+    }
+}
+
+bool Peer::start_tls(SSL_CTX* context) {
+    // OpenSSL writes to the socket with write(): a client that has gone must not
+    // end the test with SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+    ssl_ = SSL_new(context);
+    SSL_set_fd(ssl_, fd_);
+    const auto deadline = Clock::now() + std::chrono::seconds(2);
+    while (Clock::now() < deadline) {
+        const int done = SSL_accept(ssl_);
+        if (done == 1) return true;
+        const int error = SSL_get_error(ssl_, done);
+        if (error == SSL_ERROR_WANT_READ)
+            ready(fd_, POLLIN, 10);
+        else if (error == SSL_ERROR_WANT_WRITE)
+            ready(fd_, POLLOUT, 10);
+        else
+            break;
+    }
+    SSL_free(ssl_);
+    ssl_ = nullptr;
+    return false;
+}
+
+long Peer::receive_some(char* block, size_t size, int ms) {
+    if (ssl_ == nullptr) {
+        if (!ready(fd_, POLLIN, ms)) return -1;
+        const ssize_t got = ::recv(fd_, block, size, 0);
+        return got > 0 ? got : 0;
+    }
+    const int got = SSL_read(ssl_, block, static_cast<int>(size));
+    if (got > 0) return got;
+    if (SSL_get_error(ssl_, got) == SSL_ERROR_WANT_READ) {
+        ready(fd_, POLLIN, ms);
+        return -1;
+    }
+    return 0;
+}
+
 std::string Peer::read_request() {
     const auto deadline = Clock::now() + std::chrono::seconds(2);
     std::string bytes;
     size_t wanted = std::string::npos;
     char block[4096];
     while (Clock::now() < deadline && (wanted == std::string::npos || bytes.size() < wanted)) {
-        if (!ready(fd_, POLLIN, 10)) continue;
-        const ssize_t got = ::recv(fd_, block, sizeof block, 0);
-        if (got <= 0) break;
+        const long got = receive_some(block, sizeof block, 10);
+        if (got < 0) continue;
+        if (got == 0) break;
         bytes.append(block, static_cast<size_t>(got));
         const size_t end = bytes.find("\r\n\r\n");
         if (wanted == std::string::npos && end != std::string::npos)
@@ -53,7 +103,14 @@ bool Peer::send(std::string_view bytes) {
     const auto deadline = Clock::now() + std::chrono::seconds(5);
     while (!bytes.empty() && Clock::now() < deadline) {
         if (!ready(fd_, POLLOUT, 10)) continue;
-        const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        ssize_t sent = 0;
+        if (ssl_ != nullptr) {
+            sent = SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size()));
+            if (sent <= 0 && SSL_get_error(ssl_, static_cast<int>(sent)) == SSL_ERROR_WANT_WRITE)
+                continue;
+        } else {
+            sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        }
         if (sent <= 0) return false;
         bytes.remove_prefix(static_cast<size_t>(sent));
     }
@@ -64,8 +121,7 @@ bool Peer::wait_for_close(std::chrono::milliseconds limit) {
     const auto deadline = Clock::now() + limit;
     char block[4096];
     while (Clock::now() < deadline) {
-        if (!ready(fd_, POLLIN, 10)) continue;
-        if (::recv(fd_, block, sizeof block, 0) <= 0) return true;
+        if (receive_some(block, sizeof block, 10) == 0) return true;
     }
     return false;
 }
@@ -101,6 +157,10 @@ std::string LoopbackServer::url(std::string_view path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + "/" + std::string(path);
 }
 
+std::string LoopbackServer::secure_url(std::string_view path) const {
+    return "https://localhost:" + std::to_string(port_) + "/" + std::string(path);
+}
+
 int LoopbackServer::connections() const {
     std::lock_guard lock(mutex_);
     return connections_;
@@ -120,9 +180,10 @@ void LoopbackServer::serve() {
             std::lock_guard lock(mutex_);
             ++connections_;
         }
-        Peer peer(fd);
-        handler_(peer);
         {
+            // The peer ends its TLS state before the socket is closed.
+            Peer peer(fd);
+            handler_(peer);
             std::lock_guard lock(mutex_);
             requests_.push_back(peer.request());
         }

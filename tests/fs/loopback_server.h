@@ -14,12 +14,21 @@
 #include <thread>
 #include <vector>
 
+typedef struct ssl_ctx_st SSL_CTX;
+typedef struct ssl_st SSL;
+
 namespace mirvo::test {
 
 // One accepted connection, as the handler sees it.
 class Peer {
   public:
     explicit Peer(int fd) : fd_(fd) {}
+    ~Peer();
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+    // Runs the server's side of a TLS handshake (two seconds at most); afterwards
+    // every call below goes through TLS. False when the handshake failed.
+    bool start_tls(SSL_CTX* context);
     // The request: the header up to its blank line, the body its Content-Length
     // announces and the two bytes the client sends after it. Stops after two seconds.
     std::string read_request();
@@ -33,7 +42,12 @@ class Peer {
     const std::string& request() const { return request_; }
 
   private:
+    // Bytes received within `ms`: the count, 0 once the client has closed, -1 when
+    // nothing came.
+    long receive_some(char* block, size_t size, int ms);
+
     int fd_;
+    SSL* ssl_ = nullptr;
     std::string request_;
 };
 
@@ -48,6 +62,8 @@ class LoopbackServer {
     uint16_t port() const { return port_; }
     // "http://127.0.0.1:<port>/" followed by the path.
     std::string url(std::string_view path = "") const;
+    // "https://localhost:<port>/" followed by the path.
+    std::string secure_url(std::string_view path = "") const;
     // Connections accepted so far, and the request each one sent.
     int connections() const;
     std::vector<std::string> requests() const;

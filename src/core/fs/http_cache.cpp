@@ -2,7 +2,10 @@
 // download through a temporary file, and the download of URL-named bitmaps.
 #include "fs/http_cache.h"
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "fs/http_client.h"
@@ -10,6 +13,7 @@
 #include "fs/roots.h"
 #include "host/host.h"
 #include "mirvo/levels.h"
+#include "runtime/core_state.h"
 #include "runtime/log.h"
 
 namespace mirvo::fs {
@@ -17,24 +21,72 @@ namespace mirvo::fs {
 namespace {
 
 bool kept_in_cache_name(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '%' ||
-           c == '-' || c == '.' || c == '_' || c == '~';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '~';
 }
 
-// The core's own downloads are never cancelled; only the quit request ends them.
+// The core's own downloads have no cancel word of their own; the quit request, a
+// close request waiting on the main thread, the size cap and the idle limit end them.
 const int32_t kNeverCancelled = 0;
+
+// A temporary file this old belongs to a download that was interrupted: the data
+// is written in one piece once the download is complete, which takes far less.
+constexpr auto kStalePartAge = std::chrono::minutes(10);
+
+// Removes the temporary files interrupted downloads left in the cache, once a run.
+void remove_stale_parts() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::error_code error;
+        const std::filesystem::path folder = host_path(kCacheFolder);
+        const auto now = std::filesystem::file_time_type::clock::now();
+        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+             it.increment(error)) {
+            const std::filesystem::path& path = it->path();
+            if (path.extension() != ".part" || !it->is_regular_file(error)) continue;
+            const auto written = std::filesystem::last_write_time(path, error);
+            if (!error && now - written > kStalePartAge) std::filesystem::remove(path, error);
+            error.clear();
+        }
+    });
+}
+
+// A close request ends a download on the main thread, where it would otherwise
+// hold the frame loop; other threads only see the quit request.
+bool close_waiting_on_main_thread() {
+    if (host::Host::current_thread_id() != runtime::core().main_thread_id) return false;
+    return host::current().close_waiting();
+}
 
 }  // namespace
 
 std::string cache_file_name(std::string_view url) {
     std::string name = std::string(kCacheFolder) + "/";
+    for (std::string_view scheme : {"http://", "https://"}) {
+        if (url.substr(0, scheme.size()) == scheme) {
+            name += scheme.substr(0, scheme.size() - 3);
+            name += "__";
+            url.remove_prefix(scheme.size());
+            break;
+        }
+    }
     for (char c : url) {
-        if (c == '/')
+        if (c == '/') {
             name += '_';
-        else if (kept_in_cache_name(c))
+        } else if (kept_in_cache_name(c)) {
             name += c;
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            name += escaped;
+        }
     }
     return name;
+}
+
+void prepare_cache_folder() {
+    CreateDir(kCacheFolder);
+    remove_stale_parts();
 }
 
 bool cache_holds(const std::string& cache_name) {
@@ -71,8 +123,12 @@ CacheWrite save_in_cache(const std::string& cache_name, const HttpBuffer& respon
 bool download_into_cache(const char* url, const std::string& cache_name, DownloadFor purpose) {
     const bool bitmap = purpose == DownloadFor::Bitmap;
     HttpBuffer response{};
-    const int32_t result = HttpRequest(MV_HTTP_REQUEST_GET, url, "application/octet-stream", "", 0,
-                                       &response, &kNeverCancelled);
+    http::RequestOptions options;
+    options.body_limit = kDownloadLimit;
+    options.idle_limit_ms = kDownloadIdleLimitMs;
+    options.stop = close_waiting_on_main_thread;
+    const int32_t result = http::request(MV_HTTP_REQUEST_GET, url, "application/octet-stream", "",
+                                         0, &response, &kNeverCancelled, options);
     // Only a complete answer of the file itself is kept: an error page stored in
     // its place would be served from the cache on every later start.
     if (result != MV_HTTP_OK) {
@@ -119,7 +175,7 @@ std::optional<std::string> fetch_bitmap_into_cache(const char* url) {
                        url);
         return std::nullopt;
     }
-    CreateDir(kCacheFolder);
+    prepare_cache_folder();
     const std::string cache_name = cache_file_name(url);
     if (cache_name.size() > kCacheNameLimit) return std::nullopt;
     if (cache_holds(cache_name)) return cache_name;

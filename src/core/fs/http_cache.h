@@ -13,9 +13,24 @@ namespace mirvo::fs {
 
 inline constexpr const char* kCacheFolder = "user://cache";
 
-// "user://cache/" followed by the URL with '/' turned into '_', letters, digits and
-// "%-._~" kept and every other character dropped.
+// Whether a name is a URL the HTTP opener and the bitmap download serve.
+inline bool names_url(std::string_view name) {
+    return name.substr(0, 7) == "http://" || name.substr(0, 8) == "https://";
+}
+
+// "user://cache/" followed by the URL: "http://" or "https://" turned into
+// "http__" or "https__", then '/' turned into '_', letters, digits and "-.~" kept
+// and every other byte (the '_' and '%' of the URL too) written as %XX, so that two
+// URLs never share a name: http://host/dir/x.png is "http__host_dir_x.png".
 std::string cache_file_name(std::string_view url);
+
+// Creates the cache folder and, once a run, removes the temporary files of
+// downloads that were interrupted.
+void prepare_cache_folder();
+
+// The core's own downloads stop at this size, and after this long without a byte.
+inline constexpr size_t kDownloadLimit = 256u << 20;
+inline constexpr uint32_t kDownloadIdleLimitMs = 30000;
 
 // Whether the cache file exists and is not empty.
 bool cache_holds(const std::string& cache_name);
@@ -25,9 +40,11 @@ enum class CacheWrite { Saved, CannotCreate, WriteFailed };
 // renamed over the cache name once every byte is written.
 CacheWrite save_in_cache(const std::string& cache_name, const HttpBuffer& response);
 
-// Downloads a URL into its cache file (GET, never cancelled but by the quit
-// request). Nothing is saved unless the server answered 200 and sent at least the
-// length it announced. The messages are those of the opener or of the bitmap loader.
+// Downloads a URL into its cache file (GET, ended by the quit request, by a close
+// request waiting when it runs on the main thread, at kDownloadLimit bytes and
+// after kDownloadIdleLimitMs without data). Nothing is saved unless the server
+// answered 200 and sent at least the length it announced. The messages are those
+// of the opener or of the bitmap loader.
 enum class DownloadFor { Opener, Bitmap };
 bool download_into_cache(const char* url, const std::string& cache_name, DownloadFor purpose);
 

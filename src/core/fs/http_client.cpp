@@ -1,7 +1,8 @@
 // HttpRequest: one request a connection, the server's close ends the response. The
 // request waits on the network in short slices and looks at its cancel word and at
 // the program's quit request between them, so a silent server cannot hold it once
-// either is set; nothing else bounds how long a response may take.
+// either is set. "https://" runs the same exchange over TLS, the server's
+// certificate and name checked by the host's TLS layer.
 #include "fs/http_client.h"
 
 #include <cstdlib>
@@ -24,11 +25,20 @@ namespace {
 // Body bytes taken per receive.
 constexpr size_t kBlockSize = 1023;
 
+// What one request is asked to stop at, besides the server's close.
+struct Stops {
+    const int32_t* cancel;
+    const http::RequestOptions& options;
+};
+
 // The cancel word and quit_requested are written by other threads.
-bool cancelled(const int32_t* cancel) {
-    if (cancel != nullptr && __atomic_load_n(cancel, __ATOMIC_ACQUIRE) == 1) return true;
+bool cancelled(const Stops& stops) {
+    if (stops.cancel != nullptr && __atomic_load_n(stops.cancel, __ATOMIC_ACQUIRE) == 1)
+        return true;
     const ProgramInterface* program = runtime::program();
-    return program != nullptr && __atomic_load_n(&program->quit_requested, __ATOMIC_ACQUIRE) != 0;
+    if (program != nullptr && __atomic_load_n(&program->quit_requested, __ATOMIC_ACQUIRE) != 0)
+        return true;
+    return stops.options.stop && stops.options.stop();
 }
 
 std::string request_text(int32_t kind, const http::Url& url, const char* content_type,
@@ -54,10 +64,10 @@ std::string request_text(int32_t kind, const http::Url& url, const char* content
 
 enum class Sent { Done, Cancelled, Failed };
 
-Sent send_all(host::TcpConnection& connection, const std::string& text, const int32_t* cancel) {
+Sent send_all(host::TcpConnection& connection, const std::string& text, const Stops& stops) {
     size_t offset = 0;
     while (offset < text.size()) {
-        if (cancelled(cancel)) return Sent::Cancelled;
+        if (cancelled(stops)) return Sent::Cancelled;
         const host::IoResult result =
             connection.send(text.data() + offset, text.size() - offset, http::kWaitSliceMs);
         if (result.status == host::IoStatus::Failed || result.status == host::IoStatus::Closed)
@@ -67,21 +77,29 @@ Sent send_all(host::TcpConnection& connection, const std::string& text, const in
     return Sent::Done;
 }
 
-enum class Received { Done, Cancelled };
+enum class Received { Done, Cancelled, Idle };
 
 // Feeds the reader until the connection ends or the reader wants no more of the
 // part it is in (the header, or with `whole` the body too).
 Received receive(host::TcpConnection& connection, http::ResponseReader& reader, bool whole,
-                 const int32_t* cancel) {
+                 const Stops& stops) {
     using State = http::ResponseReader::State;
     uint8_t block[kBlockSize];
+    uint64_t idle_ms = 0;
     for (;;) {
         const State state = reader.state();
         if (state == State::HeaderTooLarge || state == State::BodyFull) return Received::Done;
         if (state == State::Body && !whole) return Received::Done;
-        if (cancelled(cancel)) return Received::Cancelled;
+        if (cancelled(stops)) return Received::Cancelled;
         const host::IoResult result = connection.receive(block, sizeof block, http::kWaitSliceMs);
-        if (result.status == host::IoStatus::Timeout) continue;
+        if (result.status == host::IoStatus::Timeout) {
+            // Counted in slices: each one waited at least its length.
+            idle_ms += http::kWaitSliceMs;
+            if (stops.options.idle_limit_ms != 0 && idle_ms >= stops.options.idle_limit_ms)
+                return Received::Idle;
+            continue;
+        }
+        idle_ms = 0;
         // A reset ends the response like a close: what came is what there is.
         if (result.status != host::IoStatus::Done) return Received::Done;
         reader.feed(block, result.count);
@@ -112,19 +130,29 @@ void clear(HttpBuffer* buffer) {
     buffer->total = 0;
 }
 
+// The header the server sent, handed to the record (when there is one) with a result.
+Outcome with_header(int32_t result, HttpBuffer* buffer, const std::string& header) {
+    if (buffer != nullptr) give_text(buffer, header);
+    return {result, {}};
+}
+
+host::ConnectResult connect(const http::Url& url, const Stops& stops) {
+    return host::current().connect_tcp(
+        url.host, url.port, [&stops] { return cancelled(stops); }, http::kWaitSliceMs);
+}
+
 // One request to one URL.
 Outcome exchange(int32_t kind, const std::string& url_text, const char* content_type,
-                 const void* body, int32_t body_length, HttpBuffer* buffer, const int32_t* cancel) {
+                 const void* body, int32_t body_length, HttpBuffer* buffer, const Stops& stops) {
     const std::optional<http::Url> url = http::split_url(url_text);
     if (!url) return {MV_HTTP_BAD_URL, {}};
-    if (cancelled(cancel)) return {MV_HTTP_CANCELLED, {}};
+    if (cancelled(stops)) return {MV_HTTP_CANCELLED, {}};
 
     if (!url->port_valid) {
         runtime::Log(MV_LEVEL_WARNING, "Connect to '%s' failed.\n", url->host.c_str());
         return {MV_HTTP_CONNECT_FAILED, {}};
     }
-    host::ConnectResult connected = host::current().connect_tcp(
-        url->host, url->port, [cancel] { return cancelled(cancel); }, http::kWaitSliceMs);
+    host::ConnectResult connected = connect(*url, stops);
     switch (connected.status) {
         case host::ConnectStatus::Connected:
             break;
@@ -139,6 +167,18 @@ Outcome exchange(int32_t kind, const std::string& url_text, const char* content_
             runtime::Log(MV_LEVEL_WARNING, "Connect to '%s' failed.\n", url->host.c_str());
             return {MV_HTTP_CONNECT_FAILED, {}};
     }
+    if (url->secure) {
+        host::TlsResult secured = host::current().start_tls(
+            std::move(connected.connection), url->host, [&stops] { return cancelled(stops); },
+            http::kWaitSliceMs);
+        if (secured.status == host::TlsStatus::Cancelled) return {MV_HTTP_CANCELLED, {}};
+        if (secured.status == host::TlsStatus::Refused) {
+            runtime::Log(MV_LEVEL_WARNING, "Secure connection to '%s' failed: %s\n",
+                         url->host.c_str(), secured.reason.c_str());
+            return {MV_HTTP_TLS_FAILED, {}};
+        }
+        connected.connection = std::move(secured.connection);
+    }
     host::TcpConnection& connection = *connected.connection;
 
     if (kind == MV_HTTP_REQUEST_HEAD)
@@ -146,32 +186,56 @@ Outcome exchange(int32_t kind, const std::string& url_text, const char* content_
                        "MV_HTTP_REQUEST_HEAD is not tested properly yet. Check that it works as "
                        "specified (see mirvo-interface)!\n");
     const Sent sent =
-        send_all(connection, request_text(kind, *url, content_type, body, body_length), cancel);
+        send_all(connection, request_text(kind, *url, content_type, body, body_length), stops);
     if (sent == Sent::Cancelled) return {MV_HTTP_CANCELLED, {}};
     // A server may answer and close before it has read the whole request: read on.
 
-    http::ResponseReader reader;
-    if (receive(connection, reader, false, cancel) == Received::Cancelled)
-        return {MV_HTTP_CANCELLED, {}};
+    http::ResponseReader reader(stops.options.body_limit);
+    const Received header_received = receive(connection, reader, false, stops);
+    if (header_received == Received::Cancelled) return {MV_HTTP_CANCELLED, {}};
     const std::string& header = reader.header();
+    if (header_received == Received::Idle) {
+        runtime::Log(MV_LEVEL_WARNING, "No data from '%s' for %u ms; giving up.\n",
+                     url_text.c_str(), stops.options.idle_limit_ms);
+        return with_header(MV_HTTP_FAILED, buffer, header);
+    }
     if (reader.state() == http::ResponseReader::State::HeaderTooLarge) {
         runtime::Log(MV_LEVEL_WARNING,
                      "HTTP header from '%s' passed %zu bytes without ending; giving up.\n",
                      url_text.c_str(), http::kHeaderLimit);
-        if (buffer != nullptr) give_text(buffer, header);
-        return {MV_HTTP_FAILED, {}};
+        return with_header(MV_HTTP_FAILED, buffer, header);
     }
 
     const http::HeaderFacts facts = http::read_header(header);
+    if (facts.ok && facts.chunked) {
+        // Chunk framing is never handed over as if it were the body.
+        runtime::Log(MV_LEVEL_WARNING,
+                     "HTTP answer from '%s' is chunked, which a request of this kind does not "
+                     "take; giving up.\n",
+                     url_text.c_str());
+        return with_header(MV_HTTP_FAILED, buffer, header);
+    }
     if (facts.ok) {
         if (buffer == nullptr) return {MV_HTTP_OK, {}};
-        if (receive(connection, reader, true, cancel) == Received::Cancelled)
-            return {MV_HTTP_CANCELLED, {}};
-        if (reader.state() == http::ResponseReader::State::BodyFull)
-            runtime::Log(MV_LEVEL_WARNING,
-                         "HTTP body from '%s' is larger than a response can hold; cut off after "
-                         "%zu bytes.\n",
-                         url_text.c_str(), reader.body_size());
+        const Received body_received = receive(connection, reader, true, stops);
+        if (body_received == Received::Cancelled) return {MV_HTTP_CANCELLED, {}};
+        if (body_received == Received::Idle) {
+            runtime::Log(MV_LEVEL_WARNING, "No data from '%s' for %u ms; giving up.\n",
+                         url_text.c_str(), stops.options.idle_limit_ms);
+            return with_header(MV_HTTP_FAILED, buffer, header);
+        }
+        if (reader.state() == http::ResponseReader::State::BodyFull) {
+            if (reader.out_of_memory())
+                runtime::Log(MV_LEVEL_WARNING,
+                             "Out of memory after %zu bytes of the HTTP body from '%s'; giving "
+                             "up.\n",
+                             reader.body_size(), url_text.c_str());
+            else
+                runtime::Log(MV_LEVEL_WARNING,
+                             "HTTP body from '%s' is larger than %zu bytes; giving up.\n",
+                             url_text.c_str(), stops.options.body_limit);
+            return with_header(MV_HTTP_FAILED, buffer, header);
+        }
         const int32_t received = static_cast<int32_t>(reader.body_size());
         buffer->size = received;
         buffer->total = facts.announced_length.value_or(received);
@@ -187,19 +251,36 @@ Outcome exchange(int32_t kind, const std::string& url_text, const char* content_
 
     runtime::Log(MV_LEVEL_WARNING, "Unexpected HTTP header received: '%s'\n", header.c_str());
     if (facts.redirect) {
+        if (!facts.location_usable) {
+            runtime::Log(MV_LEVEL_WARNING, "Refusing the redirect: its location is not a URL.\n");
+            return with_header(MV_HTTP_BAD_URL, buffer, header);
+        }
         runtime::Log(MV_LEVEL_WARNING, "Forwarding to '%s'..\n", facts.location.c_str());
         Outcome outcome{MV_HTTP_FAILED, facts.location};
         if (buffer != nullptr) give_text(buffer, header);  // kept when the redirect is not followed
         return outcome;
     }
-    if (buffer != nullptr) give_text(buffer, header);
-    return {MV_HTTP_FAILED, {}};
+    return with_header(MV_HTTP_FAILED, buffer, header);
+}
+
+bool content_type_usable(const char* content_type) {
+    for (const char* c = content_type; *c != 0; ++c)
+        if (*c == '\r' || *c == '\n') return false;
+    return true;
 }
 
 }  // namespace
 
 int32_t HttpRequest(int32_t kind, const char* url, const char* content_type, const void* body,
                     int32_t body_length, HttpBuffer* buffer, const int32_t* cancel) {
+    return http::request(kind, url, content_type, body, body_length, buffer, cancel, {});
+}
+
+namespace http {
+
+int32_t request(int32_t kind, const char* url, const char* content_type, const void* body,
+                int32_t body_length, HttpBuffer* buffer, const int32_t* cancel,
+                const RequestOptions& options) {
     if (buffer != nullptr) {
         buffer->data = nullptr;
         buffer->size = 0;
@@ -207,19 +288,27 @@ int32_t HttpRequest(int32_t kind, const char* url, const char* content_type, con
     }
     if (url == nullptr) return MV_HTTP_BAD_URL;
     if (content_type == nullptr) content_type = "application/octet-stream";
+    // A line break in the type would end its header line and start one of its own.
+    if (!content_type_usable(content_type)) return MV_HTTP_BAD_URL;
     // No body to send unless both the bytes and a positive length are there.
     if (body == nullptr || body_length < 0) body_length = 0;
 
+    const Stops stops{cancel, options};
     std::string target = url;
     for (int redirects = 0;; ++redirects) {
         const Outcome outcome =
-            exchange(kind, target, content_type, body, body_length, buffer, cancel);
+            exchange(kind, target, content_type, body, body_length, buffer, stops);
         if (!outcome.redirect) return outcome.result;
-        if (!http::split_url(*outcome.redirect)) {
-            clear(buffer);
-            return MV_HTTP_BAD_URL;
+        // The header of a redirect that is not followed stays in the record.
+        const std::optional<Url> next = split_url(*outcome.redirect);
+        if (!next) return MV_HTTP_BAD_URL;
+        if (!next->secure && split_url(target)->secure) {
+            runtime::Log(MV_LEVEL_WARNING,
+                         "Refusing the redirect from '%s' to '%s': it leaves https.\n",
+                         target.c_str(), outcome.redirect->c_str());
+            return MV_HTTP_FAILED;
         }
-        if (redirects >= http::kRedirectLimit) {
+        if (redirects >= kRedirectLimit) {
             runtime::Log(MV_LEVEL_WARNING, "Too many HTTP redirects for '%s'; giving up.\n", url);
             return MV_HTTP_FAILED;  // the last header stays in the record
         }
@@ -227,6 +316,8 @@ int32_t HttpRequest(int32_t kind, const char* url, const char* content_type, con
         target = *outcome.redirect;
     }
 }
+
+}  // namespace http
 
 void InitHttpBuffer(HttpBuffer* buffer, int32_t size) {
     if (buffer == nullptr) return;

@@ -22,10 +22,10 @@ InnerFile* open_cached(const std::string& cache_name, const char* mode) {
 
 InnerFile* http_open(FileOpener*, const char* name, const char* mode) {
     if (name == nullptr || mode == nullptr || std::strcmp(mode, "rb") != 0) return nullptr;
-    if (!runtime::core().init_done || std::strncmp(name, "http://", 7) != 0) return nullptr;
+    if (!runtime::core().init_done || !names_url(name)) return nullptr;
 
     runtime::Print("HTTP trying open '%s'..", name);
-    CreateDir(kCacheFolder);
+    prepare_cache_folder();
     const std::string cache_name = cache_file_name(name);
     if (cache_name.size() > kCacheNameLimit) return nullptr;
     if (cache_holds(cache_name)) return open_cached(cache_name, mode);

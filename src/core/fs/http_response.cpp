@@ -9,7 +9,44 @@ namespace mirvo::fs::http {
 
 namespace {
 
-constexpr std::string_view kScheme = "http://";
+constexpr std::string_view kPlain = "http://";
+constexpr std::string_view kSecure = "https://";
+
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The status number of a status line "HTTP/1.x NNN ...", 0 when the line is not one.
+int status_of(std::string_view line) {
+    if (line.size() < 12 || line.substr(0, 7) != "HTTP/1." || line[7] < '0' || line[7] > '9' ||
+        line[8] != ' ')
+        return 0;
+    int status = 0;
+    for (size_t i = 9; i < 12; ++i) {
+        if (line[i] < '0' || line[i] > '9') return 0;
+        status = status * 10 + (line[i] - '0');
+    }
+    if (line.size() > 12 && line[12] != ' ' && line[12] != '\r') return 0;
+    return status;
+}
+
+std::string_view first_line(std::string_view header) {
+    return header.substr(0, header.find('\n'));
+}
 
 bool has_control_character(std::string_view text) {
     return std::any_of(text.begin(), text.end(),
@@ -34,10 +71,18 @@ void read_port(std::string_view text, Url& url) {
 }  // namespace
 
 std::optional<Url> split_url(std::string_view text) {
-    if (text.substr(0, kScheme.size()) != kScheme || has_control_character(text))
-        return std::nullopt;
+    if (has_control_character(text)) return std::nullopt;
     Url url;
-    std::string_view rest = text.substr(kScheme.size());
+    std::string_view rest;
+    if (text.substr(0, kPlain.size()) == kPlain) {
+        rest = text.substr(kPlain.size());
+    } else if (text.substr(0, kSecure.size()) == kSecure) {
+        rest = text.substr(kSecure.size());
+        url.secure = true;
+        url.port = 443;
+    } else {
+        return std::nullopt;
+    }
     const size_t slash = rest.find('/');
     std::string_view authority = rest.substr(0, slash);
     if (slash != std::string_view::npos) {
@@ -76,14 +121,21 @@ void ResponseReader::feed(const uint8_t* data, size_t length) {
         header_ += c;
         if (c == '\n') {
             if (line_length_ == 0) {
-                state_ = State::Body;
-                break;
+                const int status = status_of(first_line(header_));
+                if (status < 100 || status > 199) {
+                    state_ = State::Body;
+                    break;
+                }
+                // An interim answer ("100 Continue"): the real one follows it.
+                interim_bytes_ += header_.size();
+                header_.clear();
+                continue;
             }
             line_length_ = 0;
         } else if (c != '\r') {
             ++line_length_;
         }
-        if (state_ == State::Header && header_.size() >= kHeaderLimit)
+        if (state_ == State::Header && interim_bytes_ + header_.size() >= kHeaderLimit)
             state_ = State::HeaderTooLarge;
     }
     if (state_ == State::Body && used < length) append_body(data + used, length - used);
@@ -96,6 +148,7 @@ void ResponseReader::append_body(const uint8_t* data, size_t length) {
         while (capacity < body_size_ + take + 1) capacity *= 2;
         void* grown = std::realloc(body_, capacity);
         if (grown == nullptr) {
+            out_of_memory_ = true;
             state_ = State::BodyFull;
             return;
         }
@@ -118,41 +171,56 @@ uint8_t* ResponseReader::release_body() {
 
 HeaderFacts read_header(std::string_view header) {
     HeaderFacts facts;
-    facts.ok = header.find(" 200 ") != std::string_view::npos;
+    const std::string_view status_line = first_line(header);
+    facts.status = status_of(status_line);
+    facts.ok = facts.status == 200;
 
-    constexpr std::string_view kLength = "Content-Length:";
-    if (const size_t at = header.find(kLength); at != std::string_view::npos) {
-        std::string_view number = header.substr(at + kLength.size());
-        while (!number.empty() && (number.front() == ' ' || number.front() == '\t'))
-            number.remove_prefix(1);
-        bool negative = false;
-        if (!number.empty() && (number.front() == '-' || number.front() == '+')) {
-            negative = number.front() == '-';
-            number.remove_prefix(1);
+    std::optional<std::string_view> location;
+    size_t start = status_line.size() + 1;
+    while (start < header.size()) {
+        size_t end = header.find('\n', start);
+        if (end == std::string_view::npos) end = header.size();
+        const std::string_view line = header.substr(start, end - start);
+        start = end + 1;
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        const std::string_view name = line.substr(0, colon);
+        const std::string_view value = trimmed(line.substr(colon + 1));
+        if (same_ignoring_case(name, "Content-Length") && !facts.announced_length) {
+            std::string_view number = value;
+            bool negative = false;
+            if (!number.empty() && (number.front() == '-' || number.front() == '+')) {
+                negative = number.front() == '-';
+                number.remove_prefix(1);
+            }
+            int64_t count = 0;
+            size_t digits = 0;
+            for (char c : number) {
+                if (c < '0' || c > '9') break;
+                count = std::min<int64_t>(count * 10 + (c - '0'), INT32_MAX);
+                ++digits;
+            }
+            if (digits > 0 && !negative) facts.announced_length = static_cast<int32_t>(count);
+        } else if (same_ignoring_case(name, "Transfer-Encoding")) {
+            for (size_t i = 0; i + 7 <= value.size(); ++i)
+                if (same_ignoring_case(value.substr(i, 7), "chunked")) facts.chunked = true;
+        } else if (same_ignoring_case(name, "Location") && !location) {
+            location = value;
         }
-        int64_t value = 0;
-        size_t digits = 0;
-        for (char c : number) {
-            if (c < '0' || c > '9') break;
-            value = std::min<int64_t>(value * 10 + (c - '0'), INT32_MAX);
-            ++digits;
-        }
-        if (digits > 0 && !negative) facts.announced_length = static_cast<int32_t>(value);
     }
 
     constexpr std::string_view kRedirects[] = {"301 Moved Permanently", "302 Found",
                                                "303 See Other", "307 Temporary Redirect"};
-    constexpr std::string_view kLocation = "Location: ";
-    const size_t location = header.find(kLocation);
-    const bool redirect_status =
-        std::any_of(std::begin(kRedirects), std::end(kRedirects),
-                    [&](std::string_view status) { return header.find(status) != header.npos; });
-    if (redirect_status && location != std::string_view::npos) {
+    const bool redirect_status = std::any_of(
+        std::begin(kRedirects), std::end(kRedirects),
+        [&](std::string_view status) { return status_line.find(status) != status_line.npos; });
+    if (redirect_status && location) {
         facts.redirect = true;
-        std::string_view value = header.substr(location + kLocation.size());
-        value = value.substr(0, value.find('\n'));
-        if (!value.empty() && value.back() == '\r') value.remove_suffix(1);
-        facts.location = std::string(value);
+        facts.location = std::string(*location);
+        facts.location_usable =
+            !facts.location.empty() &&
+            std::none_of(facts.location.begin(), facts.location.end(),
+                         [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; });
     }
     return facts;
 }

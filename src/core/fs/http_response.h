@@ -17,16 +17,17 @@ inline constexpr size_t kHeaderLimit = 64 * 1024;
 // The most body bytes a response record can count.
 inline constexpr size_t kBodyLimit = INT32_MAX;
 
-// A URL taken apart: "http://" host [":" port] ["/" path].
+// A URL taken apart: "http://" or "https://", host [":" port] ["/" path].
 struct Url {
+    bool secure = false;      // "https://": TLS with the server's certificate checked
     std::string host;         // the name to resolve (an IPv6 address without brackets)
     std::string host_header;  // the "Host:" text: the host as written, without port
-    uint16_t port = 80;
-    bool port_valid = true;  // false for a port outside 1 to 65535
-    std::string path;        // after the first '/', leading slashes dropped
+    uint16_t port = 80;       // 443 for "https://"
+    bool port_valid = true;   // false for a port outside 1 to 65535
+    std::string path;         // after the first '/', leading slashes dropped
 };
 
-// None when the URL does not begin with "http://" or holds a control character
+// None when the URL begins with neither "http://" nor "https://" or holds a control character
 // (which would end the request line early and let the URL add lines of its own).
 std::optional<Url> split_url(std::string_view url);
 
@@ -47,13 +48,17 @@ class ResponseReader {
     ResponseReader(const ResponseReader&) = delete;
     ResponseReader& operator=(const ResponseReader&) = delete;
 
-    // Takes received bytes in order.
+    // Takes received bytes in order. Interim answers ("HTTP/1.1 100 Continue") are
+    // dropped whole; the header is the final answer's. All headers together count
+    // against kHeaderLimit.
     void feed(const uint8_t* data, size_t length);
 
     State state() const { return state_; }
     // The header bytes as received (the blank line included once it came).
     const std::string& header() const { return header_; }
     size_t body_size() const { return body_size_; }
+    // BodyFull because memory ran out rather than the limit was reached.
+    bool out_of_memory() const { return out_of_memory_; }
     const uint8_t* body() const { return body_; }
     // Hands over the body (zero-terminated, to be freed with free); null when empty.
     uint8_t* release_body();
@@ -64,21 +69,29 @@ class ResponseReader {
     size_t body_limit_;
     State state_ = State::Header;
     std::string header_;
+    size_t interim_bytes_ = 0;  // header bytes of interim answers dropped so far
+    bool out_of_memory_ = false;
     size_t line_length_ = 0;  // characters of the current header line, carriage returns not counted
     uint8_t* body_ = nullptr;
     size_t body_size_ = 0;
     size_t body_capacity_ = 0;
 };
 
-// What a response header says.
+// What a response header says. Only the status line gives the status; header
+// names are matched at the start of a line, in any case.
 struct HeaderFacts {
-    bool ok = false;  // " 200 " occurs in it
-    // The number after "Content-Length:". A negative or missing number announces
-    // nothing; one beyond the 32-bit range announces the largest 32-bit length.
+    int status = 0;   // of the "HTTP/1.x NNN" status line, 0 without one
+    bool ok = false;  // the status is 200
+    // The number of the first "Content-Length" line. A negative or missing number
+    // announces nothing; one beyond the 32-bit range announces the largest 32-bit
+    // length.
     std::optional<int32_t> announced_length;
-    // One of the redirect status texts and "Location: " occur; location is the
-    // text after "Location: " up to the end of its line.
+    bool chunked = false;  // a "Transfer-Encoding" naming chunked
+    // The status line holds one of the redirect status texts and a "Location" line
+    // came; location is its value without surrounding blanks. It is usable unless
+    // empty or holding a space or a control character.
     bool redirect = false;
+    bool location_usable = false;
     std::string location;
 };
 

@@ -207,7 +207,7 @@ const PakFile* listed_package(const std::string& package_path) {
 InnerFile* package_open(FileOpener*, const char* name, const char* mode) {
     if (name == nullptr || mode == nullptr || std::strcmp(mode, "rb") != 0) return nullptr;
     const std::string_view text(name);
-    if (text.rfind("http://", 0) == 0) return nullptr;
+    if (text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0) return nullptr;
     const size_t marker = text.find("://");
     if (marker == std::string_view::npos) return nullptr;
     const size_t folder_start = marker + 3;

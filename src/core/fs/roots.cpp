@@ -83,7 +83,7 @@ std::string host_path(const std::string& virtual_name) {
     } else if (word == "user") {
         folder = g_roots[kUserRoot];
     }
-    // An "http" name is never a disk path: it is served by the HTTP opener only, so
+    // An "http" or "https" name is never a disk path: it is served by the HTTP opener only, so
     // a name from the network can neither read nor write a local file.
     if (folder.empty()) return {};
     return folder + "/" + rest;

@@ -27,7 +27,7 @@ bool legal_name(const char* name) {
     if (size_t colon = text.find(':'); colon != std::string_view::npos) {
         std::string_view word = text.substr(0, colon);
         if (word.size() >= kPrefixLimit) return false;
-        if (word != "res" && word != "user" && word != "http") return false;
+        if (word != "res" && word != "user" && word != "http" && word != "https") return false;
     }
     return text.find("..") == std::string_view::npos && text.find('\\') == std::string_view::npos;
 }

@@ -261,7 +261,7 @@ Decoded decode_file(const std::string& name, int16_t pack_mode) {
     fresh.frame_rate = 30.0f;
     if (path.empty()) {
         out.loaded = false;
-    } else if (path.rfind("http://", 0) == 0) {
+    } else if (fs::names_url(path)) {
         // Downloaded once into the user folder's cache, then read from there.
         const std::optional<std::string> cached = fs::fetch_bitmap_into_cache(path.c_str());
         out.loaded = cached.has_value() && decode_image_file(&fresh, cached->c_str());
@@ -445,7 +445,7 @@ int16_t default_cache_mode() { return g_default_cache_mode; }
 
 bool bitmap_file_found(const char* name) {
     if (name == nullptr || name[0] == '!') return true;
-    if (std::strncmp(name, "http://", 7) == 0 || std::strchr(name, '*') != nullptr) return true;
+    if (fs::names_url(name) || std::strchr(name, '*') != nullptr) return true;
     if (has_extension(name)) return file_opens(name);
     for (const char* extension : {".png", ".jpg", ".tga", ".bms"})
         if (file_opens(std::string(name) + extension)) return true;
@@ -678,7 +678,7 @@ bool8 SaveBitmap(Bitmap* bitmap, const char* path, int32_t quality) {
 
 void RefreshBitmap(Bitmap* bitmap) {
     if (bitmap == nullptr || bitmap->name == nullptr || placeholder(bitmap)) return;
-    if (std::strncmp(bitmap->name, "http://", 7) == 0) {
+    if (fs::names_url(bitmap->name)) {
         // Dropping the cached copy makes the reload below download it again.
         fs::DeleteFile(fs::cache_file_name(bitmap->name).c_str());
         const uint8_t mode = bitmap->cache_mode;

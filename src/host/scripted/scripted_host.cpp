@@ -71,6 +71,16 @@ std::optional<Message> ScriptedHost::poll_message() {
     return message;
 }
 
+void ScriptedHost::set_name_lookup(NameLookup lookup) {
+    std::lock_guard lock(mutex_);
+    name_lookup_ = std::move(lookup);
+}
+
+NameLookup ScriptedHost::name_lookup() {
+    std::lock_guard lock(mutex_);
+    return name_lookup_ ? name_lookup_ : Host::name_lookup();
+}
+
 bool ScriptedHost::close_waiting() {
     std::lock_guard lock(mutex_);
     for (const Message& message : messages_)

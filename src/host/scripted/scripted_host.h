@@ -38,6 +38,9 @@ public:
     std::vector<uint32_t> sleeps() const;
     // Called inside every sleep after the clock moved (tests use it to act "meanwhile").
     void on_sleep(std::function<void(uint32_t)> hook) { sleep_hook_ = std::move(hook); }
+    // A name lookup of the test's own in place of the system's (a resolver that
+    // never answers, say); none restores the system's.
+    void set_name_lookup(NameLookup lookup);
 
     // Wall clock: a fixed epoch time that moves with the virtual clock.
     void set_epoch_seconds(int64_t seconds);
@@ -122,6 +125,7 @@ public:
     void sleep_ms(uint32_t ms) override;
     std::optional<Message> poll_message() override;
     bool close_waiting() override;
+    NameLookup name_lookup() override;
     RawInputSource* open_raw_input() override;
     void close_raw_input() override;
     BoxAnswer message_box(const std::string& title, const std::string& text, BoxButtons buttons,
@@ -177,6 +181,7 @@ private:
     uint64_t epoch_clock_base_us_ = 0;
     std::vector<uint32_t> sleeps_;
     std::function<void(uint32_t)> sleep_hook_;
+    NameLookup name_lookup_;
     std::deque<Message> messages_;
     std::deque<BoxAnswer> answers_;
     std::vector<Box> boxes_;

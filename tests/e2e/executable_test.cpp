@@ -131,7 +131,8 @@ TEST_F(Executable, EveryFailedStartSaysWhatToFixAndEndsNonZero) {
         // advice about display drivers.
         {"renderer misspelled", PROG_FRAMES, variant_xml("renderer_implementation=\"ri_sfot\""), 1,
          {"mirvo: the renderer library 'ri_sfot.dll' (renderer_implementation in prog.xml) is not there: "
-          "tried " + game + "/core/ri_sfot.so, " + game + "/ri_sfot.so: No such file.",
+          "tried " + game + "/core/ri_sfot.so, " + game + "/ri_sfot.so, " +
+              (root_ / "lib" / "mirvo" / "core" / "ri_sfot.so").string() + ": No such file.",
           "(it holds ri_soft.so).", "the renderer library 'ri_sfot.dll' could not be loaded",
           "Core initialization failed."},
          {"error code", "display adapter"}},

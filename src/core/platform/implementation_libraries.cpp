@@ -25,9 +25,13 @@ host::LibraryHandle find_library(const std::string& file_name, LoadFailure* fail
     std::vector<std::string> places = {fs::host_path("res://core/" + file_name), fs::host_path("res://" + file_name)};
     for (const std::string& folder : host.engine_library_folders()) places.push_back(folder + file_name);
     std::vector<std::string> tried;
-    for (const std::string& place : places) {
-        if (place.empty()) continue;
-        tried.push_back(host::library_file_name(place));
+    for (const std::string& given : places) {
+        if (given.empty()) continue;
+        // The engine's folder is often the game's own: each place is tried once.
+        const std::string place = std::filesystem::path(given).lexically_normal().string();
+        const std::string file = host::library_file_name(place);
+        if (std::find(tried.begin(), tried.end(), file) != tried.end()) continue;
+        tried.push_back(file);
         if (host::LibraryHandle library = host.load_library(place)) return library;
         const LoadFailure failed = {host.last_library_error_code(), host.last_library_error(), {}, false};
         if (!first) first = failed;

@@ -37,7 +37,7 @@ static int failed;
 static volatile int workers_running; /* started and not yet ended */
 static long workers_started;
 
-static long base_fds = -1, base_search_paths = -1;
+static long base_fds = -1, base_search_paths = -1, base_threads, base_gem_references;
 static long rss_start_kib, rss_warm_kib, rss_end_kib, rss_peak_kib;
 static long warm_frame;
 static long fetches, fetches_ok;
@@ -63,6 +63,19 @@ static long resident_kib(void) {
     if (fscanf(statm, "%ld %ld", &size, &resident) != 2) resident = -1;
     fclose(statm);
     return resident < 0 ? -1 : resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+/* The process's thread count, from /proc/self/status. */
+static long thread_count(void) {
+    char line[128];
+    long threads = -1;
+    FILE* status = fopen("/proc/self/status", "r");
+    if (status == NULL) return -1;
+    while (fgets(line, sizeof line, status) != NULL) {
+        if (strncmp(line, "Threads:", 8) == 0) threads = strtol(line + 8, NULL, 10);
+    }
+    fclose(status);
+    return threads;
 }
 
 static long open_descriptors(void) {
@@ -200,19 +213,29 @@ static void reinitialise_renderer(long frame) {
 /* --- checks --------------------------------------------------------------------- */
 
 static void check(void) {
-    const long rss = resident_kib();
-    const long fds = open_descriptors();
-    const long search_paths = mv->GetSearchPathCount();
+    long rss, fds, threads, search_paths, gem_references;
     wait_for_workers();
+    rss = resident_kib();
+    fds = open_descriptors();
+    threads = thread_count();
+    search_paths = mv->GetSearchPathCount();
+    gem_references = gem->ref_count;
     if (__atomic_load_n(&workers_running, __ATOMIC_ACQUIRE) != 0)
         fail("game threads still running", workers_running, 0);
     if (base_fds < 0) {
         base_fds = fds;
         base_search_paths = search_paths;
+        base_threads = threads;
+        base_gem_references = gem_references;
     }
     /* The engine may hold a few descriptors of its own lazily (a log, a socket pool);
        what must not happen is one more each thousand frames. */
     if (fds > base_fds + 4) fail("open descriptors grew", fds, base_fds);
+    /* A thread that ends is joined: the count comes back, give or take one that is
+       still winding down. */
+    if (threads > base_threads + 1) fail("threads grew", threads, base_threads);
+    /* The bitmaps loaded and released on the way hold no reference to the shared one. */
+    if (gem_references != base_gem_references) fail("references of data/gem.png", gem_references, base_gem_references);
     if (search_paths != base_search_paths) fail("search paths changed", search_paths, base_search_paths);
     if (rss > rss_peak_kib) rss_peak_kib = rss;
     if (frames_done == warm_frame) rss_warm_kib = rss;
@@ -220,7 +243,7 @@ static void check(void) {
     {
         char text[96];
         snprintf(text, sizeof text, "frame %ld rss", frames_done);
-        report("%s %ld KiB, %ld descriptors, %ld threads started", text, rss, fds, workers_started);
+        report("%s %ld KiB, %ld descriptors, %ld threads", text, rss, fds, threads);
     }
 }
 

@@ -50,6 +50,7 @@ for target in "${targets[@]}"; do
       -runs=*) ;;
       -*) [ -n "$binary" ] && options+=("$word") ;;
       "$(dirname "$binary")/${target}_corpus") ;;  # the short run's scratch folder
+      "$root/fuzz/corpus/$target") ;;              # given below
       *) [ -n "$binary" ] && [ -d "$word" ] && seeds+=("$word") ;;
     esac
   done

@@ -43,7 +43,7 @@ fi
 
 cd "$game"
 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER HOME="$work" XDG_DATA_HOME="$work/data" \
-  MIRVO_NONINTERACTIVE=1 ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$here/../e2e/lsan.supp" \
+  MIRVO_NONINTERACTIVE=1 ASAN_OPTIONS="detect_leaks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}" LSAN_OPTIONS="suppressions=$here/../e2e/lsan.supp" \
   ./mirvo $frames $flat $url > "$work/stdout.txt" 2> "$work/stderr.txt"
 status=$?
 cat "$work/stdout.txt"

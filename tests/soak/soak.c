@@ -31,7 +31,7 @@ static int flat_memory;
 static char url[256];
 
 static Font* font;
-static Bitmap* gem; /* held for the whole run, hibernated now and then */
+static Bitmap* gem; /* held for the whole run */
 static int failed;
 
 static volatile int workers_running; /* started and not yet ended */
@@ -96,7 +96,7 @@ static long open_descriptors(void) {
 static void worker(void* argument) {
     char name[64];
     long index = (long)(intptr_t)argument;
-    Bitmap* bitmap = mv->LoadBitmap("data/gem.png", 0);
+    Bitmap* bitmap = mv->LoadBitmap("data/gem.png", MV_CACHE_PIXELS | MV_CACHE_RENDERER);
     Sound* sound = mv->LoadSound("sounds/click");
     FileHandle* file;
     snprintf(name, sizeof name, "user://soak/worker%ld.txt", index % 4);
@@ -178,17 +178,24 @@ static void churn_render_target(long frame) {
 }
 
 static void churn_bitmaps(long frame) {
-    Bitmap* loaded = mv->LoadBitmap("data/gem.png", 0);
+    /* Another reference to the held bitmap, given back at once. */
+    Bitmap* loaded = mv->LoadBitmap("data/gem.png", MV_CACHE_PIXELS | MV_CACHE_RENDERER);
     if (loaded == NULL) {
         fail("data/gem.png did not load", 0, 1);
         return;
     }
     mv->DrawBitmapRotated(loaded, 160.0f, 120.0f, (float)(frame % 360) * 0.0174533f, 0.5f);
     mv->ReleaseBitmap(loaded);
-    if (frame % 97 == 0) {
-        /* Hibernate the held one: its pixels go, and drawing brings them back. */
-        mv->SetBitmapCacheMode(gem, MV_CACHE_NOTHING);
-        mv->SetBitmapCacheMode(gem, MV_CACHE_PIXELS | MV_CACHE_RENDERER);
+    if (frame % 7 == 0) {
+        /* The only reference to another bitmap: released, it hibernates, and the
+           next load wakes it. */
+        Bitmap* other = mv->LoadBitmap("data/other.png", MV_CACHE_PIXELS | MV_CACHE_RENDERER);
+        if (other == NULL) {
+            fail("data/other.png did not load", 0, 1);
+            return;
+        }
+        mv->DrawBitmap(other, 40.0f, 40.0f);
+        mv->ReleaseBitmap(other);
     }
     mv->DrawBitmap(gem, 10.0f, 10.0f);
 }
@@ -319,13 +326,13 @@ static void soak_render(float seconds) {
     if (frame % 3 == 0) churn_sound();
     mv->SetColor(1.0f, 1.0f, 1.0f);
     mv->DrawText(font, 8.0f, 200.0f, "frame %ld of %ld", frame, frames_wanted);
-    if (frame % CHECK_EVERY == 0) check();
+    if (frame % CHECK_EVERY == 0 || frame >= frames_wanted) check();
     if (frame >= frames_wanted || failed) mv->Quit();
 }
 
 static void soak_exit(void) {
     wait_for_workers();
-    if (gem != NULL) mv->ReleaseBitmap(gem);
+    /* gem came from GetBitmap: that reference is the engine's to drop. */
     if (font != NULL) mv->ReleaseFont(font);
     finish();
 }
@@ -340,6 +347,7 @@ MV_EXPORT bool8 MV_GetProgramInterface(ProgramInterface* record, int32_t api_ver
     record->width = 320;
     record->height = 240;
     record->windowed = 1;
+    record->reference_counting = 1; /* bitmaps and sounds hibernate at no reference */
     record->no_sound = 1; /* the null sound back end: sounds load and play silently */
     record->init = soak_init;
     record->update = soak_update;

@@ -7,13 +7,16 @@
 #                           so it stays small and without duplicates; commit it
 #   fuzz/crashes/<target>/  inputs that crashed, leaked or ran out of memory or time,
 #                           to reproduce with build/fuzz/fuzz/<target> <file>; once
-#                           fixed, move the file into fuzz/corpus/<target>/ so the
-#                           test command replays it
+#                           fixed, move the file into fuzz/corpus/<target>/crashes/
+#                           so the test command replays it (merging leaves it there)
 # At the end a table gives each target's number of inputs run and its crashes.
+# 0 minutes only merges the corpus anew. MIRVO_FUZZ_KEEP_BYTES (default 2048) is the
+# largest input the corpus keeps.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 minutes=${1:-10}
+keep_bytes=${MIRVO_FUZZ_KEEP_BYTES:-2048}
 shift || true
 case $minutes in ''|*[!0-9]*) echo "usage: scripts/fuzz.sh [minutes] [target...]" >&2; exit 2 ;; esac
 
@@ -61,16 +64,26 @@ for target in "${targets[@]}"; do
   log=$work/run.log
   echo "== $target: $minutes minute(s), log $log"
   # The first folder receives new inputs; the corpus and seeds are read.
-  ASAN_OPTIONS=detect_leaks=1 "$binary" "${options[@]}" -max_total_time=$((minutes * 60)) \
-    -print_final_stats=1 -artifact_prefix="$crashes/" "$work/new" "$corpus" "${seeds[@]}" \
-    > "$log" 2>&1
-  status=$?
+  status=0
+  if [ "$minutes" -gt 0 ]; then
+    ASAN_OPTIONS=detect_leaks=1 "$binary" "${options[@]}" -max_total_time=$((minutes * 60)) \
+      -print_final_stats=1 -artifact_prefix="$crashes/" "$work/new" "$corpus" "${seeds[@]}" \
+      > "$log" 2>&1
+    status=$?
+  else
+    : > "$log"
+  fi
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  # Merge anew: what the corpus and the run found, reduced to the inputs that add
-  # coverage, replaces the corpus.
-  rm -rf "$work/merged" && mkdir -p "$work/merged"
-  "$binary" "${options[@]}" -merge=1 "$work/merged" "$corpus" "$work/new" > "$work/merge.log" 2>&1 &&
+  # Merge anew: what the corpus and the run found, inputs of at most $keep_bytes
+  # bytes, reduced to those that add coverage, replaces the corpus. The size limit
+  # keeps the committed corpus small; the seeds stay the large inputs.
+  rm -rf "$work/merged" "$work/small" && mkdir -p "$work/merged" "$work/small"
+  # The inputs of fixed crashes, in crashes/ of the corpus, stay as they are.
+  find "$corpus" "$work/new" -maxdepth 1 -type f -size -$((keep_bytes + 1))c -exec cp -t "$work/small" {} +
+  if "$binary" "${options[@]}" -merge=1 "$work/merged" "$work/small" > "$work/merge.log" 2>&1; then
+    [ -d "$corpus/crashes" ] && mv "$corpus/crashes" "$work/merged/crashes"
     rm -rf "$corpus" && mv "$work/merged" "$corpus"
+  fi
   count=$(find "$crashes" -type f | wc -l)
   [ $status -ne 0 ] && failed=1
   summary+=("$(printf '%-24s %12s inputs  %3d crash file(s)  exit %d  corpus %s files' \

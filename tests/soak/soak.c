@@ -221,10 +221,18 @@ static void reinitialise_renderer(long frame) {
 
 static void check(void) {
     long rss, fds, threads, search_paths, gem_references;
+    int tries;
     wait_for_workers();
     rss = resident_kib();
     fds = open_descriptors();
+    /* A thread whose routine has returned may still be winding down for a moment. */
     threads = thread_count();
+    for (tries = 0; tries < 2000 && (base_fds < 0 ? tries < 100 : threads > base_threads); ++tries) {
+        long now;
+        mv->Sleep(1);
+        now = thread_count();
+        if (now < threads) threads = now;
+    }
     search_paths = mv->GetSearchPathCount();
     gem_references = gem->ref_count;
     if (__atomic_load_n(&workers_running, __ATOMIC_ACQUIRE) != 0)
@@ -238,9 +246,7 @@ static void check(void) {
     /* The engine may hold a few descriptors of its own lazily (a log, a socket pool);
        what must not happen is one more each thousand frames. */
     if (fds > base_fds + 4) fail("open descriptors grew", fds, base_fds);
-    /* A thread that ends is joined: the count comes back, give or take one that is
-       still winding down. */
-    if (threads > base_threads + 1) fail("threads grew", threads, base_threads);
+    if (threads > base_threads) fail("threads grew", threads, base_threads);
     /* The bitmaps loaded and released on the way hold no reference to the shared one. */
     if (gem_references != base_gem_references) fail("references of data/gem.png", gem_references, base_gem_references);
     if (search_paths != base_search_paths) fail("search paths changed", search_paths, base_search_paths);

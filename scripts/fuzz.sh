@@ -66,7 +66,7 @@ for target in "${targets[@]}"; do
   # The first folder receives new inputs; the corpus and seeds are read.
   status=0
   if [ "$minutes" -gt 0 ]; then
-    ASAN_OPTIONS=detect_leaks=1 "$binary" "${options[@]}" -max_total_time=$((minutes * 60)) \
+    ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions=$root/fuzz/lsan.supp "$binary" "${options[@]}" -max_total_time=$((minutes * 60)) \
       -print_final_stats=1 -artifact_prefix="$crashes/" "$work/new" "$corpus" "${seeds[@]}" \
       > "$log" 2>&1
     status=$?

@@ -10,13 +10,13 @@
 #                           fixed, move the file into fuzz/corpus/<target>/crashes/
 #                           so the test command replays it (merging leaves it there)
 # At the end a table gives each target's number of inputs run and its crashes.
-# 0 minutes only merges the corpus anew. MIRVO_FUZZ_KEEP_BYTES (default 2048) is the
+# 0 minutes only merges the corpus anew. MIRVO_FUZZ_KEEP_BYTES (default 1024) is the
 # largest input the corpus keeps.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 minutes=${1:-10}
-keep_bytes=${MIRVO_FUZZ_KEEP_BYTES:-2048}
+keep_bytes=${MIRVO_FUZZ_KEEP_BYTES:-1024}
 shift || true
 case $minutes in ''|*[!0-9]*) echo "usage: scripts/fuzz.sh [minutes] [target...]" >&2; exit 2 ;; esac
 
@@ -49,7 +49,7 @@ for target in "${targets[@]}"; do
   for word in "${words[@]}"; do
     word=${word//\"/}
     case $word in
-      */$target) binary=$word ;;
+      */$target) [ -z "$binary" ] && binary=$word ;;
       -runs=*) ;;
       -*) [ -n "$binary" ] && options+=("$word") ;;
       "$(dirname "$binary")/${target}_corpus") ;;  # the short run's scratch folder

@@ -79,7 +79,10 @@ for target in "${targets[@]}"; do
   # keeps the committed corpus small; the seeds stay the large inputs.
   rm -rf "$work/merged" "$work/small" && mkdir -p "$work/merged" "$work/small"
   # The inputs of fixed crashes, in crashes/ of the corpus, stay as they are.
-  find "$corpus" "$work/new" -maxdepth 1 -type f -size -$((keep_bytes + 1))c -exec cp -t "$work/small" {} +
+  # Names are content hashes: a name in both folders is the same input.
+  for from in "$corpus" "$work/new"; do
+    find "$from" -maxdepth 1 -type f -size -$((keep_bytes + 1))c -exec cp -n -t "$work/small" {} +
+  done
   if "$binary" "${options[@]}" -merge=1 "$work/merged" "$work/small" > "$work/merge.log" 2>&1; then
     [ -d "$corpus/crashes" ] && mv "$corpus/crashes" "$work/merged/crashes"
     rm -rf "$corpus" && mv "$work/merged" "$corpus"

@@ -308,9 +308,9 @@ static bool8 soak_init(void) {
     return 1;
 }
 
-static void soak_update(float seconds) {
-    const long frame = frames_done + 1;
-    (void)seconds;
+/* Called from render, which runs every frame: update is skipped on frames in which
+   no time passed, and an unpaced run has many. */
+static void churn_frame(long frame) {
     churn_files(frame);
     if (frame % WORKER_EVERY == 0) {
         start_thread("soak worker", worker, frame / WORKER_EVERY);
@@ -325,6 +325,7 @@ static void soak_update(float seconds) {
 static void soak_render(float seconds) {
     const long frame = ++frames_done;
     (void)seconds;
+    churn_frame(frame);
     if (!prog->renderer_ready) return;
     mv->Clear(0xFF101820u, 0, 0);
     churn_bitmaps(frame);
@@ -356,7 +357,6 @@ MV_EXPORT bool8 MV_GetProgramInterface(ProgramInterface* record, int32_t api_ver
     record->reference_counting = 1; /* bitmaps and sounds hibernate at no reference */
     record->no_sound = 1; /* the null sound back end: sounds load and play silently */
     record->init = soak_init;
-    record->update = soak_update;
     record->render = soak_render;
     record->exit = soak_exit;
     return 1;

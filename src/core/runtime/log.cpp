@@ -49,6 +49,18 @@ struct StartProblem {
 };
 std::mutex g_start_problems_mutex;
 std::vector<StartProblem> g_start_problems;
+// A run whose log never opens (logging off) would otherwise keep every popup it
+// raises: the list keeps the first ones and counts the rest.
+constexpr size_t kStartProblemsKept = 256;
+size_t g_start_problems_dropped = 0;
+
+void keep_start_problem(LogLevel level, const std::string& line) {
+    std::lock_guard lock(g_start_problems_mutex);
+    if (g_start_problems.size() < kStartProblemsKept)
+        g_start_problems.push_back({level, line});
+    else
+        ++g_start_problems_dropped;
+}
 char g_format_buffer[kFormatBufferSize];  // shared by the three slots, guarded by PRINT
 
 int32_t verbose_level() { return core().boot.logging_verbose_level; }
@@ -274,8 +286,7 @@ int32_t Popup(LogLevel level, const char* format, ...) {
         if (g_log.open) {
             record_line(level, line);
         } else {
-            std::lock_guard lock(g_start_problems_mutex);
-            g_start_problems.push_back({level, line});
+            keep_start_problem(level, line);
         }
         if (!shown) return 0;
         if (!remember_popup_text(text)) return 1;
@@ -290,11 +301,15 @@ namespace {
 // Records the start-up problems said before the log opened.
 void record_start_problems() {
     std::vector<StartProblem> problems;
+    size_t dropped = 0;
     {
         std::lock_guard lock(g_start_problems_mutex);
         problems.swap(g_start_problems);
+        std::swap(dropped, g_start_problems_dropped);
     }
     for (const StartProblem& problem : problems) Log(problem.level, "%s", problem.text.c_str());
+    if (dropped > 0)
+        Log(MV_LEVEL_WARNING, "%zu more messages from before the log opened were not kept", dropped);
 }
 
 }  // namespace
@@ -308,13 +323,13 @@ void report_start_problem(LogLevel level, const std::string& text) {
         Log(level, "%s", line.c_str());
         return;
     }
-    std::lock_guard lock(g_start_problems_mutex);
-    g_start_problems.push_back({level, line});
+    keep_start_problem(level, line);
 }
 
 void forget_start_problems() {
     std::lock_guard lock(g_start_problems_mutex);
     g_start_problems.clear();
+    g_start_problems_dropped = 0;
 }
 
 void open_log() {

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "core_harness.h"
 #include "fs/pak_format.h"
@@ -80,6 +83,27 @@ inline std::string read_rest(MirvoInterface* mv, FileHandle* file) {
     for (int32_t got; (got = mv->ReadFile(buffer, sizeof buffer, file)) > 0;)
         bytes.append(buffer, got);
     return bytes;
+}
+
+// Reads a whole file through OpenFile; "(null)" when it does not open.
+inline std::string open_and_read(MirvoInterface* mv, const std::string& name, const char* mode = "r") {
+    FileHandle* file = mv->OpenFile(name.c_str(), mode);
+    if (file == nullptr) return "(null)";
+    std::string bytes = read_rest(mv, file);
+    mv->CloseFile(file);
+    return bytes;
+}
+
+// Runs `body` in the program's first update, once the core has started.
+inline void run_after_start(CoreHarness& harness, const std::function<void(MirvoInterface*)>& body) {
+    harness.frames = 1;
+    bool done = false;
+    harness.on_update = [&](float) {
+        if (done) return;
+        done = true;
+        body(harness.mv());
+    };
+    ASSERT_EQ(harness.run(), 0);
 }
 
 }  // namespace mirvo::test

@@ -58,27 +58,6 @@ std::vector<std::string> cache_files(const CoreHarness& harness) {
     return names;
 }
 
-// Reads a whole file through OpenFile; "(null)" when it does not open.
-std::string open_and_read(MirvoInterface* mv, const std::string& name, const char* mode = "r") {
-    FileHandle* file = mv->OpenFile(name.c_str(), mode);
-    if (file == nullptr) return "(null)";
-    std::string bytes = read_rest(mv, file);
-    mv->CloseFile(file);
-    return bytes;
-}
-
-// Runs `body` in the program's first update, once the core has started.
-void run_after_start(CoreHarness& harness, const std::function<void(MirvoInterface*)>& body) {
-    harness.frames = 1;
-    bool done = false;
-    harness.on_update = [&](float) {
-        if (done) return;
-        done = true;
-        body(harness.mv());
-    };
-    ASSERT_EQ(harness.run(), 0);
-}
-
 TEST(HttpOpener, DownloadsOnceAndThenReadsTheCache) {
     LoopbackServer server([](Peer& peer) {
         peer.read_request();

@@ -40,17 +40,6 @@ Response request(MirvoInterface* mv, int32_t kind, const std::string& url,
     return response;
 }
 
-void run_in_core(CoreHarness& harness, const std::function<void(MirvoInterface*)>& body) {
-    harness.frames = 1;
-    bool done = false;
-    harness.on_update = [&](float) {
-        if (done) return;
-        done = true;
-        body(harness.mv());
-    };
-    ASSERT_EQ(harness.run(), 0);
-}
-
 TEST(Https, RequestsAndAnswersGoThroughTls) {
     TrustTestCa trust;
     struct Case {
@@ -87,7 +76,7 @@ TEST(Https, RequestsAndAnswersGoThroughTls) {
     CoreHarness harness;
     harness.boot.developer_mode = true;
     std::vector<Response> responses;
-    run_in_core(harness, [&](MirvoInterface* mv) {
+    run_after_start(harness, [&](MirvoInterface* mv) {
         for (size_t i = 0; i < std::size(cases); ++i) {
             current = i;
             responses.push_back(request(mv, cases[i].kind, server.secure_url("p"), cases[i].body));
@@ -130,7 +119,7 @@ TEST(Https, RefusedCertificatesGiveTheirOwnResultAndReason) {
     });
     CoreHarness harness;
     std::vector<Response> responses;
-    run_in_core(harness, [&](MirvoInterface* mv) {
+    run_after_start(harness, [&](MirvoInterface* mv) {
         for (size_t i = 0; i < std::size(cases); ++i) {
             current = i;
             const std::string url =
@@ -161,7 +150,7 @@ TEST(Https, AStalledHandshakeEndsWithTheCancelWord) {
     CoreHarness harness;
     Response response;
     std::chrono::milliseconds took{};
-    run_in_core(harness, [&](MirvoInterface* mv) {
+    run_after_start(harness, [&](MirvoInterface* mv) {
         const auto start = std::chrono::steady_clock::now();
         response = request(mv, MV_HTTP_REQUEST_GET, server.secure_url("x"), "",
                            reinterpret_cast<const int32_t*>(&cancel));
@@ -214,7 +203,7 @@ TEST(Https, RedirectsGoUpToHttpsButNeverDown) {
     std::vector<Response> responses;
     int plain_before = 0;
     int plain_after = 0;
-    run_in_core(harness, [&](MirvoInterface* mv) {
+    run_after_start(harness, [&](MirvoInterface* mv) {
         for (const Case& c : cases) {
             if (&c == &cases[2]) plain_before = plain.connections();
             responses.push_back(request(mv, MV_HTTP_REQUEST_GET, c.url));
@@ -241,7 +230,7 @@ TEST(Https, TheCacheIsFilledOnceAndReadBack) {
     const std::string url = server.secure_url("img/p.png");
     CoreHarness harness;
     std::vector<std::string> reads;
-    run_in_core(harness, [&](MirvoInterface* mv) {
+    run_after_start(harness, [&](MirvoInterface* mv) {
         for (int i = 0; i < 2; ++i) {
             FileHandle* file = mv->OpenFile(url.c_str(), "rb");
             if (file == nullptr) {
